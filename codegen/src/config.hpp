@@ -1,0 +1,70 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "error.hpp"
+
+namespace zolva::config {
+
+struct FastapiSource {
+    std::string module;
+    std::optional<std::string> cwd;
+    std::optional<std::string> python;
+    std::optional<std::vector<std::string>> command;
+    std::map<std::string, std::string> env;  // ordered by key, byte order
+};
+
+struct DjangoSource {
+    std::string manage_path;
+    std::optional<std::string> python;
+    std::optional<std::vector<std::string>> command;
+    std::map<std::string, std::string> env;
+};
+
+struct SourceConfig {
+    std::optional<FastapiSource> fastapi;
+    std::optional<DjangoSource> django;
+};
+
+namespace kernel {
+struct Path {
+    std::string path;
+};
+struct Git {
+    std::string git;
+    std::optional<std::string> tag;
+    std::optional<std::string> rev;
+    std::optional<std::string> branch;
+};
+struct Version {
+    std::string version;
+};
+}  // namespace kernel
+
+using RustKernelSpec = std::variant<kernel::Path, kernel::Git, kernel::Version>;
+
+std::string default_output();
+std::vector<std::string> default_targets();
+
+struct Config {
+    std::optional<std::string> project_id;
+    std::string output = default_output();
+    std::vector<std::string> targets = default_targets();
+    SourceConfig source;
+    std::optional<RustKernelSpec> rust_kernel;
+    std::optional<std::string> rust_crate_name;
+};
+
+// The configuration used when no configuration file exists: output ".", no targets, no source.
+Config builtin_default_config();
+
+// Reads a configuration document. A rejection's message is the whole description:
+// "TOML parse error at line L, column C", the offending line with a caret, then the reason.
+Result<Config> parse_config(std::string_view toml_text);
+
+}  // namespace zolva::config

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace zolva {
+
+// An outermost message and its causes, outermost first.
+struct Error {
+    std::string message;
+    std::vector<std::string> causes;
+};
+
+template <typename T>
+using Result = std::expected<T, Error>;
+
+inline Error make_error(std::string message) { return Error{std::move(message), {}}; }
+
+// Wraps an error under a new outermost message; the old message becomes the first cause.
+Error wrap(Error inner, std::string message);
+
+// The system's description followed by " (os error N)".
+std::string os_error_text(int error_number);
+Error os_error(int error_number);
+Error os_error(const std::error_code& code);
+
+template <typename T>
+Result<T> context(Result<T> result, std::string message) {
+    if (!result) return std::unexpected(wrap(std::move(result.error()), std::move(message)));
+    return result;
+}
+
+// The report the process writes to standard error on failure.
+std::string format_report(const Error& error);
+
+}  // namespace zolva

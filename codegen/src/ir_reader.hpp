@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+#include "ir.hpp"
+#include "kdl/document.hpp"
+
+namespace zolva::ir {
+
+// Builds the model from a whole IR document, or fails naming the offending node.
+Result<ZolvaIR> parse_ir(std::string_view text);
+
+// The node's first argument as a string.
+Result<std::string> first_string_arg(const kdl::Node& node);
+Result<TypeShape> parse_type_shape(const kdl::Node& node);
+
+// A name as messages quote it: in double quotes, with backslash and \u{hex} escapes.
+std::string quote(std::string_view text);
+
+}  // namespace zolva::ir

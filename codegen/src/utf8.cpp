@@ -1,0 +1,79 @@
+#include "utf8.hpp"
+
+namespace zolva::utf8 {
+
+namespace {
+
+// Length of the valid sequence at `pos`, or the length of its maximal invalid subpart as a negative
+// number (-n), with `incomplete` set when the text ends inside an otherwise valid prefix.
+long sequence_at(std::string_view s, std::size_t pos, bool& incomplete) {
+    incomplete = false;
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char lead = byte(pos);
+    if (lead < 0x80) return 1;
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
+    } else {
+        return -1;
+    }
+    for (std::size_t k = 1; k <= need; ++k) {
+        if (pos + k >= s.size()) {
+            incomplete = true;
+            return -static_cast<long>(k);
+        }
+        unsigned char c = byte(pos + k);
+        unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+        if (c < min || c > max) return -static_cast<long>(k);
+    }
+    return static_cast<long>(need + 1);
+}
+
+}  // namespace
+
+std::optional<InvalidSequence> first_invalid(std::string_view bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        bool incomplete = false;
+        long n = sequence_at(bytes, pos, incomplete);
+        if (n < 0) return InvalidSequence{pos, incomplete ? 0 : static_cast<std::size_t>(-n)};
+        pos += static_cast<std::size_t>(n);
+    }
+    return std::nullopt;
+}
+
+std::string describe(const InvalidSequence& invalid) {
+    if (invalid.length == 0)
+        return "incomplete utf-8 byte sequence from index " + std::to_string(invalid.index);
+    return "invalid utf-8 sequence of " + std::to_string(invalid.length) + " bytes from index " +
+           std::to_string(invalid.index);
+}
+
+std::string decode_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        bool incomplete = false;
+        long n = sequence_at(bytes, pos, incomplete);
+        if (n > 0) {
+            out.append(bytes.substr(pos, static_cast<std::size_t>(n)));
+            pos += static_cast<std::size_t>(n);
+        } else {
+            out.append("\xEF\xBF\xBD");
+            pos += static_cast<std::size_t>(-n);
+        }
+    }
+    return out;
+}
+
+}  // namespace zolva::utf8

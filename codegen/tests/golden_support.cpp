@@ -1,0 +1,125 @@
+#include "golden_support.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "ir_reader.hpp"
+
+namespace zolva::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+fs::path golden_case_dir(const std::string& target, const std::string& case_name) {
+    return fs::path(ZOLVA_GOLDEN_DIR) / target / case_name;
+}
+
+ir::ZolvaIR load_ir_text(const std::string& kdl_text) {
+    auto parsed = ir::parse_ir(kdl_text);
+    if (!parsed) {
+        ADD_FAILURE() << "IR rejected: " << parsed.error().message;
+        return {};
+    }
+    return std::move(*parsed);
+}
+
+ir::ZolvaIR load_ir_file(const fs::path& path) {
+    EXPECT_TRUE(fs::exists(path)) << path;
+    return load_ir_text(read_file(path));
+}
+
+config::Config load_case_config(const fs::path& case_dir, const std::string& target) {
+    fs::path config_path = case_dir / "config.toml";
+    if (!fs::exists(config_path)) {
+        config::Config config = config::builtin_default_config();
+        config.targets = {target};
+        return config;
+    }
+    auto parsed = config::parse_config(read_file(config_path));
+    if (!parsed) {
+        ADD_FAILURE() << "config rejected: " << parsed.error().message;
+        return config::builtin_default_config();
+    }
+    return std::move(*parsed);
+}
+
+void expect_same_text(const std::string& label, const std::string& expected, const std::string& actual) {
+    if (expected == actual) return;
+    auto want = lines_of(expected);
+    auto got = lines_of(actual);
+    std::size_t n = std::min(want.size(), got.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (want[i] != got[i]) {
+            ADD_FAILURE() << label << ": first difference at line " << i + 1 << "\n  expected: " << want[i]
+                          << "\n  actual:   " << got[i];
+            return;
+        }
+    }
+    ADD_FAILURE() << label << ": expected " << want.size() << " lines, got " << got.size()
+                  << (want.size() > n ? "\n  first missing line: " + want[n]
+                                      : "\n  first extra line: " + got[n]);
+}
+
+void expect_golden(const std::string& target, const std::string& case_name) {
+    fs::path case_dir = golden_case_dir(target, case_name);
+    ir::ZolvaIR model = load_ir_file(case_dir / "ir.kdl");
+    config::Config config = load_case_config(case_dir, target);
+    auto emitter = emit::target_by_name(target);
+    ASSERT_NE(emitter, nullptr) << "no emitter for " << target;
+    std::vector<emit::EmittedFile> files = emitter->emit(model, config);
+
+    fs::path expected_dir = case_dir / "expected";
+    std::vector<std::string> expected_paths;
+    if (fs::exists(expected_dir))
+        for (const auto& entry : fs::recursive_directory_iterator(expected_dir))
+            if (entry.is_regular_file())
+                expected_paths.push_back(fs::relative(entry.path(), expected_dir).generic_string());
+    std::sort(expected_paths.begin(), expected_paths.end());
+
+    std::vector<std::string> emitted_paths;
+    for (const auto& file : files) emitted_paths.push_back(file.path);
+    if (fs::exists(case_dir / "order.txt")) {
+        auto order = lines_of(read_file(case_dir / "order.txt"));
+        if (!order.empty() && order.back().empty()) order.pop_back();
+        EXPECT_EQ(order, emitted_paths) << "file order of " << target << "/" << case_name;
+    }
+    std::vector<std::string> sorted_emitted = emitted_paths;
+    std::sort(sorted_emitted.begin(), sorted_emitted.end());
+    EXPECT_EQ(expected_paths, sorted_emitted) << "file set of " << target << "/" << case_name;
+
+    for (const auto& file : files) {
+        fs::path expected_file = expected_dir / file.path;
+        if (!fs::exists(expected_file)) continue;
+        expect_same_text(target + "/" + case_name + "/" + file.path, read_file(expected_file), file.contents);
+    }
+}
+
+}  // namespace zolva::testing

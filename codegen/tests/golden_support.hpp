@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config.hpp"
+#include "emit.hpp"
+#include "ir.hpp"
+
+namespace zolva::testing {
+
+// A case under codegen/tests/golden/<target>/<case>/: ir.kdl, an optional config.toml (else the
+// built-in default configuration with `targets` set to the target's name), and expected/ with every file.
+std::filesystem::path golden_case_dir(const std::string& target, const std::string& case_name);
+
+ir::ZolvaIR load_ir_file(const std::filesystem::path& path);
+ir::ZolvaIR load_ir_text(const std::string& kdl_text);
+config::Config load_case_config(const std::filesystem::path& case_dir, const std::string& target);
+
+// Emits with the named target and compares the files with expected/: the same set of paths, and each
+// file's text exactly (reporting the first differing line). `order.txt`, when present, lists the paths
+// in the order the emitter must return them.
+void expect_golden(const std::string& target, const std::string& case_name);
+
+// Compares one emitted text with the expected one, reporting the first differing line.
+void expect_same_text(const std::string& label, const std::string& expected, const std::string& actual);
+
+}  // namespace zolva::testing
