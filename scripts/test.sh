@@ -3,6 +3,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh"
-(cd "$root" && npm install --no-audit --no-fund --loglevel=error >/dev/null)
+(cd "$root" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 cd "$root/build"
 ctest --output-on-failure -j "$(nproc)"
