@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     libcli11-dev libtomlplusplus-dev libtsl-ordered-map-dev libicu-dev libgtest-dev
-    clang libclang-rt-14-dev
+    clang-16 libclang-rt-16-dev
     nodejs npm python3
     cargo rustc
     librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
