@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the tool and runs it on the bundled example.
+# Builds the tool and runs it on the bundled example: the example's export command prints its IR, and
+# every listed target is written under examples/todo/generated/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" build
-"$root/build/kdl/kdl-canon" "$root/examples/todo/ir.kdl"
+"$root/build/generate/zolva-generate" --config "$root/examples/todo/zolva.toml"

@@ -71,7 +71,9 @@ struct TypeShape {
 };
 
 namespace default_value {
-struct Null {};
+struct Null {
+    friend bool operator==(Null, Null) = default;
+};
 }  // namespace default_value
 using DefaultValue = std::variant<std::int64_t, double, bool, std::string, default_value::Null>;
 

@@ -1,0 +1,219 @@
+// Measures a whole generation run and its phases at several scales, against the floor: the time that
+// a minimal writer takes to write the same files.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "emit.hpp"
+#include "emit/render.hpp"
+#include "ir_reader.hpp"
+#include "kdl/parse.hpp"
+#include "run.hpp"
+#include "workload.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::vector<std::string> kAllTargets{"stage1", "react", "vue", "svelte", "channels", "python", "rust"};
+
+double seconds_of(const std::function<void()>& work) {
+    auto start = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double best_of(int runs, const std::function<void()>& work) {
+    double best = 1e100;
+    for (int i = 0; i < runs; ++i) best = std::min(best, seconds_of(work));
+    return best;
+}
+
+struct ChildRun {
+    double seconds = 0;
+    long peak_kib = 0;
+    int status = 0;
+};
+
+ChildRun run_generator(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string program = ZOLVA_GENERATE_BIN;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (auto& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ChildRun result;
+    auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror("posix_spawn");
+        std::exit(1);
+    }
+    rusage usage{};
+    wait4(pid, &result.status, 0, &usage);
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.peak_kib = usage.ru_maxrss;
+    posix_spawn_file_actions_destroy(&actions);
+    return result;
+}
+
+// Writes the files with plain system calls: one mkdir per new directory, open, write, close.
+void minimal_writer(const fs::path& root, const std::vector<zolva::emit::EmittedFile>& files) {
+    std::set<std::string> made;
+    ::mkdir(root.c_str(), 0777);
+    for (const auto& file : files) {
+        std::string path = root.string() + "/" + file.path;
+        for (std::size_t slash = root.string().size() + 1; (slash = path.find('/', slash)) != std::string::npos;
+             ++slash) {
+            std::string dir = path.substr(0, slash);
+            if (made.insert(dir).second) ::mkdir(dir.c_str(), 0777);
+        }
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, file.contents.data(), file.contents.size()) < 0) {
+            std::perror(path.c_str());
+            std::exit(1);
+        }
+        ::close(fd);
+    }
+}
+
+zolva::config::Config all_targets_config() {
+    zolva::config::Config config = zolva::config::builtin_default_config();
+    config.targets = zolva_generate::complete_targets(kAllTargets, true);
+    return config;
+}
+
+struct Row {
+    int scale = 0;
+    double ir_mb = 0, parse_s = 0, build_s = 0, emit_s = 0, write_s = 0;
+    std::vector<std::pair<std::string, double>> emitters;
+    std::size_t files = 0;
+    double output_mb = 0, largest_target_mb = 0;
+    ChildRun fresh, rerun;
+    double floor_fresh = 0, floor_rerun = 0;
+};
+
+Row measure(int scale, const fs::path& scratch) {
+    Row row;
+    row.scale = scale;
+    std::string text = zolva::bench::make_workload(scale);
+    row.ir_mb = static_cast<double>(text.size()) / 1e6;
+    fs::path ir_path = scratch / ("ir-" + std::to_string(scale) + ".kdl");
+    std::ofstream(ir_path, std::ios::binary) << text;
+    int runs = scale >= 50 ? 1 : 3;
+
+    row.parse_s = best_of(runs, [&] { (void)kdl::parse(text); });
+    double whole_read = best_of(runs, [&] { (void)zolva::ir::parse_ir(text); });
+    row.build_s = std::max(0.0, whole_read - row.parse_s);
+    auto model = zolva::ir::parse_ir(text);
+    if (!model) {
+        std::cerr << "workload rejected: " << model.error().message << "\n";
+        std::exit(1);
+    }
+    zolva::config::Config config = all_targets_config();
+    std::vector<zolva::emit::EmittedFile> all_files;
+    for (const auto& name : config.targets) {
+        auto emitter = zolva::emit::target_by_name(name);
+        if (!emitter) continue;
+        std::vector<zolva::emit::EmittedFile> files;
+        double t = best_of(runs, [&] { files = emitter->emit(*model, config); });
+        row.emitters.emplace_back(name, t);
+        row.emit_s += t;
+        double bytes = 0;
+        for (auto& file : files) bytes += static_cast<double>(file.contents.size());
+        row.largest_target_mb = std::max(row.largest_target_mb, bytes / 1e6);
+        for (auto& file : files) all_files.push_back(std::move(file));
+    }
+    row.files = all_files.size();
+    for (const auto& file : all_files) row.output_mb += static_cast<double>(file.contents.size()) / 1e6;
+
+    fs::path phase_dir = scratch / ("phase-" + std::to_string(scale));
+    std::ostringstream sink;
+    row.write_s = seconds_of([&] {
+        auto written = zolva_generate::write_emitted_files("bench", all_files, phase_dir, sink);
+        if (!written) std::cerr << "write failed: " << written.error().message << "\n";
+    });
+
+    std::string targets = zolva::emit::join(kAllTargets, ",");
+    fs::path run_dir = scratch / ("run-" + std::to_string(scale));
+    std::vector<std::string> args{"--from-json", ir_path.string(), "--target", targets, "--output",
+                                  run_dir.string(), "--config", (scratch / "absent.toml").string()};
+    row.fresh = run_generator(args);
+    row.rerun = run_generator(args);
+    fs::path floor_dir = scratch / ("floor-" + std::to_string(scale));
+    row.floor_fresh = seconds_of([&] { minimal_writer(floor_dir, all_files); });
+    row.floor_rerun = seconds_of([&] { minimal_writer(floor_dir, all_files); });
+    return row;
+}
+
+void print_row(const Row& row) {
+    std::printf("\nS = %d: IR %.1f MB, %zu files, %.1f MB written (largest target %.1f MB)\n", row.scale,
+                row.ir_mb, row.files, row.output_mb, row.largest_target_mb);
+    std::printf("  KDL parse      %8.1f ms  (%.0f MB/s)\n", row.parse_s * 1e3, row.ir_mb / row.parse_s);
+    std::printf("  IR build       %8.1f ms\n", row.build_s * 1e3);
+    for (const auto& [name, t] : row.emitters) std::printf("  emit %-9s %8.1f ms\n", name.c_str(), t * 1e3);
+    std::printf("  writing        %8.1f ms\n", row.write_s * 1e3);
+    std::printf("  whole run, fresh output   %8.1f ms  floor %8.1f ms  ratio %.2f  peak %.1f MB\n",
+                row.fresh.seconds * 1e3, row.floor_fresh * 1e3, row.fresh.seconds / row.floor_fresh,
+                static_cast<double>(row.fresh.peak_kib) / 1024);
+    std::printf("  whole run, over existing  %8.1f ms  floor %8.1f ms  ratio %.2f  peak %.1f MB\n",
+                row.rerun.seconds * 1e3, row.floor_rerun * 1e3, row.rerun.seconds / row.floor_rerun,
+                static_cast<double>(row.rerun.peak_kib) / 1024);
+    std::printf("  peak memory budget (IR + largest target + 8 MB): %.1f MB\n",
+                row.ir_mb + row.largest_target_mb + 8);
+    if (row.fresh.status != 0 || row.rerun.status != 0) std::printf("  RUN FAILED (status %d)\n", row.fresh.status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> scales{1, 10, 50};
+    if (argc > 1) {
+        scales.clear();
+        for (int i = 1; i < argc; ++i) scales.push_back(std::atoi(argv[i]));
+    }
+    fs::path scratch = fs::temp_directory_path() / ("zolva-bench-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    std::vector<Row> rows;
+    for (int scale : scales) {
+        rows.push_back(measure(scale, scratch));
+        print_row(rows.back());
+    }
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        std::printf("\nS = %d costs %.2f times S = %d (whole run, fresh output)\n", rows[i].scale,
+                    rows[i].fresh.seconds / rows[i - 1].fresh.seconds, rows[i - 1].scale);
+
+    fs::path example = ZOLVA_EXAMPLE_DIR;
+    fs::path example_out = scratch / "example";
+    ChildRun best{1e100, 0, 0};
+    for (int i = 0; i < 20; ++i) {
+        ChildRun r = run_generator({"--config", (example / "zolva.toml").string(), "--from-json",
+                                    (example / "ir.kdl").string(), "--output", example_out.string()});
+        if (r.seconds < best.seconds) best = r;
+    }
+    std::printf("\nbundled example, whole run from its IR file: %.2f ms (best of 20, status %d)\n",
+                best.seconds * 1e3, best.status);
+    fs::remove_all(scratch);
+    return 0;
+}

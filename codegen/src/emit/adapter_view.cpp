@@ -1,0 +1,86 @@
+#include "emit/adapter_view.hpp"
+
+#include <unordered_set>
+
+#include "emit/casing.hpp"
+#include "emit/render.hpp"
+
+namespace zolva::emit {
+
+namespace {
+
+constexpr std::string_view kIndexImport = R"ts(
+import { {{Imports}} } from './index'
+
+)ts";
+
+std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
+    std::vector<CallRender> calls;
+    for (bool affecting : {true, false})
+        for (const auto& function : ir.functions)
+            if (!function.context && !function.is_form && function.affects.empty() != affecting)
+                calls.push_back({pascal_case(function.camel), function.has_input});
+    return calls;
+}
+
+std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>> group_members(
+    const ir::ZolvaIR& ir) {
+    std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>> members;
+    for (const auto& function : ir.functions)
+        if (function.context) members[*function.context].push_back(&function);
+    return members;
+}
+
+std::vector<std::string> context_and_call_imports(const ir::ZolvaIR& ir,
+                                                  const std::vector<CallRender>& calls) {
+    std::vector<std::string> imports;
+    imports.reserve(ir.contexts.size() * 3 + calls.size());
+    for (const auto& [name, context] : ir.contexts) {
+        std::string pascal = pascal_case(name);
+        imports.push_back("fetch" + pascal + "Context");
+        imports.push_back("type " + pascal + "ContextData");
+        imports.push_back("type " + pascal + "ContextParams");
+    }
+    for (const auto& call : calls) imports.push_back("call" + call.pascal);
+    return imports;
+}
+
+}  // namespace
+
+AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir) {
+    AdapterSelection selection;
+    selection.calls = select_calls(ir);
+    selection.members = group_members(ir);
+    selection.imports = context_and_call_imports(ir, selection.calls);
+    return selection;
+}
+
+std::span<const ir::ZolvaFunction* const> members_of(const AdapterSelection& selection,
+                                                     std::string_view group) {
+    auto found = selection.members.find(group);
+    if (found == selection.members.end()) return {};
+    return found->second;
+}
+
+bool has_params(const ir::ZolvaContext& context) { return !context.params.empty(); }
+
+std::string param_declaration(std::string_view pascal, bool has_params) {
+    if (!has_params) return {};
+    return "params: " + std::string(pascal) + "ContextParams";
+}
+
+std::string_view param_expression(bool has_params) { return has_params ? "params" : "{} as any"; }
+
+void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string>& imports) {
+    std::unordered_set<std::string_view> taken;
+    for (const auto& function : ir.functions)
+        if (function.context && taken.insert(function.output).second)
+            imports.push_back("type " + function.output);
+}
+
+std::string index_import_block(const std::vector<std::string>& imports) {
+    if (imports.empty()) return {};
+    return render(kIndexImport, {{"Imports", join(imports, ", ")}});
+}
+
+}  // namespace zolva::emit

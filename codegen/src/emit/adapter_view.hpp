@@ -1,0 +1,52 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ir.hpp"
+
+// What the React, Vue and Svelte adapters select from the model, decided in one place.
+namespace zolva::emit {
+
+// A callable function that gets a mutation hook (React, Vue) or a call re-export (Svelte).
+struct CallRender {
+    std::string pascal;  // Pascal form of `camel`
+    bool has_input = false;
+};
+
+struct AdapterSelection {
+    // Functions without a group that are not forms: those that affect a group first, each part in
+    // document order.
+    std::vector<CallRender> calls;
+    // For every group name any function names: its member functions in document order.
+    std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>> members;
+    // "fetch<G>Context", "type <G>ContextData", "type <G>ContextParams" per group in map order, then
+    // "call<F>" per entry of `calls`.
+    std::vector<std::string> imports;
+};
+
+AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir);
+
+std::span<const ir::ZolvaFunction* const> members_of(const AdapterSelection& selection,
+                                                     std::string_view group);
+
+bool has_params(const ir::ZolvaContext& context);
+
+// The parameter declaration of a group's composable or store factory: "params: <G>ContextParams", or
+// nothing for a group without parameters.
+std::string param_declaration(std::string_view pascal, bool has_params);
+
+// What the registry and the fetch function receive: "params", or "{} as any" without parameters.
+std::string_view param_expression(bool has_params);
+
+// Appends "type <output>" for every function with a group (existing or not), in document order,
+// each distinct output once.
+void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string>& imports);
+
+// The import line from the stage 1 index and its empty line, or nothing without specifiers.
+std::string index_import_block(const std::vector<std::string>& imports);
+
+}  // namespace zolva::emit

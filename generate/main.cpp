@@ -1,0 +1,69 @@
+#include <CLI/CLI.hpp>
+
+#include <expected>
+#include <iostream>
+#include <string>
+
+#include "error.hpp"
+#include "run.hpp"
+#include "utf8.hpp"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+std::string must_be_utf8(const std::string& value) {
+    return zolva::utf8::first_invalid(value) ? "value is not valid UTF-8" : "";
+}
+
+// An option that takes exactly one value and may be given at most once.
+CLI::Option* add_single(CLI::App& app, const std::string& names, std::string& value, const std::string& help,
+                        const std::string& value_name) {
+    return app.add_option(names, value, help)
+        ->type_name(value_name)
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+}
+
+// The parsed command line, or the exit status when the process ends here (help or a usage error).
+std::expected<zolva_generate::Cli, int> parse_command_line(int argc, char** argv) {
+    CLI::App app{"Zolva code generator — consumes Zolva IR; emits typed clients.", "zolva-generate"};
+    std::string config = "zolva.toml", output, target, from_json;
+    add_single(app, "-c,--config", config, "Path to the codegen config file", "CONFIG")->capture_default_str();
+    auto* output_option =
+        add_single(app, "-o,--output", output, "Output directory (overrides `output` in config)", "OUTPUT");
+    auto* target_option = add_single(app, "-t,--target", target,
+                                     "Comma-separated list of targets (overrides `targets` in config)", "TARGET");
+    target_option->check(CLI::Validator(must_be_utf8, "", "UTF-8"));
+    auto* from_json_option = add_single(app, "--from-json", from_json,
+                                        "Read the IR from a JSON file instead of spawning the backend's "
+                                        "schema-export command. The fixture path used by integration tests",
+                                        "FROM_JSON");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return std::unexpected(0);
+    } catch (const CLI::ParseError& error) {
+        std::cerr << error.what() << "\n" << CLI::Formatter().make_usage(&app, app.get_name());
+        return std::unexpected(kUsageError);
+    }
+    zolva_generate::Cli cli{config, {}, {}, {}};
+    if (output_option->count() > 0) cli.output = output;
+    if (target_option->count() > 0) cli.target = target;
+    if (from_json_option->count() > 0) cli.from_json = from_json;
+    return cli;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto cli = parse_command_line(argc, argv);
+    if (!cli) return cli.error();
+    auto run = zolva_generate::main(*cli, std::cerr);
+    if (!run) {
+        std::cerr << zolva::format_report(run.error());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config.hpp"
+#include "emit.hpp"
+#include "error.hpp"
+#include "ir.hpp"
+
+namespace zolva_generate {
+
+// The parsed command line.
+struct Cli {
+    std::filesystem::path config = "zolva.toml";
+    std::optional<std::filesystem::path> output;
+    std::optional<std::string> target;
+    std::optional<std::filesystem::path> from_json;
+};
+
+// The configuration with the command line's overrides applied, and the directory that every
+// relative path of the run is taken from.
+struct Setup {
+    zolva::config::Config config;
+    std::filesystem::path base_dir;
+};
+
+// Reads the configuration file (or takes the built-in default when it is missing and the IR comes
+// from a file), applies the overrides and fixes the base directory.
+zolva::Result<Setup> load_setup(const Cli& cli);
+
+// Splits at every comma and trims Unicode white space from each piece; empty pieces are kept.
+std::vector<std::string> split_targets(std::string_view text);
+
+// Puts "stage1" in front of the framework adapters and adds "channels" after "react" when the model
+// has channels.
+std::vector<std::string> complete_targets(std::vector<std::string> targets, bool has_channels);
+
+// A whole file as UTF-8 text; the error is the bare cause, for the caller to put in context.
+zolva::Result<std::string> read_text_file(const std::filesystem::path& path);
+
+// Refuses a generated path that could land outside the output directory.
+zolva::Result<void> check_emitted_path(std::string_view path);
+
+// Writes one target's files below the output directory, logging each one written.
+zolva::Result<void> write_emitted_files(std::string_view target, const std::vector<zolva::emit::EmittedFile>& files,
+                                        const std::filesystem::path& output_dir, std::ostream& log);
+
+// One generation run; progress lines go to `log`.
+zolva::Result<void> main(const Cli& cli, std::ostream& log);
+
+}  // namespace zolva_generate

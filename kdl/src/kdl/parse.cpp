@@ -1,0 +1,401 @@
+#include "kdl/parse.hpp"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "kdl/chars.hpp"
+#include "kdl/number.hpp"
+#include "kdl/parser.hpp"
+
+namespace kdl {
+namespace detail {
+namespace {
+
+constexpr std::array<bool, 128> kAsciiDisallowed = [] {
+    std::array<bool, 128> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = c < 0x09 || c > 0x0D;
+    table[0x7F] = true;
+    return table;
+}();
+
+std::string describe_code_point(char32_t code_point) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(code_point));
+    return buffer;
+}
+
+using Block = unsigned char __attribute__((vector_size(16)));
+
+// Whether sixteen bytes are printable ASCII or ASCII whitespace, the common case worth a fast path.
+bool is_plain_block(const char* bytes) {
+    Block block;
+    std::memcpy(&block, bytes, sizeof block);
+    auto unusual = (block >= 0x7F) | ((block < 0x20) & ((block < '\t') | (block > '\r')));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &unusual, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
+std::optional<Failure> check_code_point(std::string_view text, std::size_t offset, std::size_t& length) {
+    auto lead = static_cast<unsigned char>(text[offset]);
+    length = 1;
+    if (lead < 0x80) {
+        if (!kAsciiDisallowed[lead]) return std::nullopt;
+        return Failure{offset, describe_code_point(lead) + " may not appear literally"};
+    }
+    chars::Decoded decoded = chars::decode(text, offset);
+    if (decoded.length == 0) return Failure{offset, "invalid UTF-8"};
+    length = decoded.length;
+    if (!chars::is_disallowed(decoded.code_point) || (decoded.code_point == 0xFEFF && offset == 0)) {
+        return std::nullopt;
+    }
+    return Failure{offset, describe_code_point(decoded.code_point) + " may not appear literally"};
+}
+
+// The first byte that is not valid UTF-8 or is a code point that may not appear literally.
+std::optional<Failure> find_invalid_text(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i + sizeof(Block) <= text.size() && is_plain_block(text.data() + i)) i += sizeof(Block);
+        std::size_t end = std::min(text.size(), i + sizeof(Block));
+        while (i < end) {
+            std::size_t length = 0;
+            if (auto failure = check_code_point(text, i, length)) return failure;
+            i += length;
+        }
+    }
+    return std::nullopt;
+}
+
+ParseError to_parse_error(std::string_view text, const Failure& failure) {
+    ParseError error{1, 1, failure.reason};
+    std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < failure.offset) {
+        if (std::size_t newline = chars::newline_length(text, i); newline != 0) {
+            ++error.line;
+            error.column = 1;
+            i += newline;
+            continue;
+        }
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++error.column;
+        ++i;
+    }
+    return error;
+}
+
+}  // namespace
+
+bool Parser::fail(std::size_t offset, std::string reason) {
+    if (!failure_) failure_ = Failure{offset, std::move(reason)};
+    return false;
+}
+
+bool Parser::parse_document(std::vector<Node>& nodes) {
+    if (!parse_nodes(nodes)) return false;
+    return at_end() || fail(pos_, "unexpected '}' outside a children block");
+}
+
+// Moves the items collected since base into out.
+template <typename T>
+void take_scratch(std::vector<T>& scratch, std::size_t base, std::vector<T>& out) {
+    if (scratch.size() == base) return;
+    out.reserve(out.size() + scratch.size() - base);
+    std::move(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end(), std::back_inserter(out));
+    scratch.erase(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end());
+}
+
+// Nodes up to the end of the text or the '}' that closes their block.
+bool Parser::parse_nodes(std::vector<Node>& nodes) {
+    std::size_t base = node_scratch_.size();
+    while (true) {
+        if (!skip_line_space()) return false;
+        if (at_end() || peek() == '}') break;
+        bool dashed = looking_at("/-");
+        if (dashed) {
+            pos_ += 2;
+            if (!skip_line_space()) return false;
+        }
+        Node node;
+        if (!parse_node(node) || !parse_terminator()) return false;
+        if (!dashed) node_scratch_.push_back(std::move(node));
+    }
+    take_scratch(node_scratch_, base, nodes);
+    return true;
+}
+
+bool Parser::parse_node(Node& node) {
+    if (peek() == '(') {
+        if (!parse_type(node.type) || !skip_node_space()) return false;
+    }
+    return parse_string(node.name, "a node name") && parse_node_tail(node);
+}
+
+bool Parser::parse_node_tail(Node& node) {
+    std::size_t entries_base = entry_scratch_.size();
+    bool block_seen = false;
+    while (true) {
+        std::size_t before = pos_;
+        if (!skip_node_space()) return false;
+        if (at_node_end()) break;
+        if (looking_at("/-")) {
+            if (!parse_slashdashed(node, entries_base, block_seen)) return false;
+            continue;
+        }
+        if (peek() == '{') {
+            if (node.children) return fail(pos_, "a node has only one children block");
+            take_scratch(entry_scratch_, entries_base, node.entries);
+            block_seen = true;
+            if (!parse_children(node.children.emplace())) return false;
+            continue;
+        }
+        if (block_seen) return fail(pos_, "arguments and properties must come before the children block");
+        if (pos_ == before) return fail(pos_, "expected whitespace before an argument or property");
+        Entry entry;
+        if (!parse_entry(entry)) return false;
+        entry_scratch_.push_back(std::move(entry));
+    }
+    take_scratch(entry_scratch_, entries_base, node.entries);
+    return true;
+}
+
+bool Parser::parse_slashdashed(Node& node, std::size_t entries_base, bool& block_seen) {
+    pos_ += 2;
+    if (!skip_line_space()) return false;
+    if (peek() == '{') {
+        take_scratch(entry_scratch_, entries_base, node.entries);
+        block_seen = true;
+        std::vector<Node> discarded;
+        return parse_children(discarded);
+    }
+    if (block_seen) return fail(pos_, "arguments and properties must come before the children block");
+    Entry discarded;
+    return parse_entry(discarded);
+}
+
+bool Parser::parse_children(std::vector<Node>& children) {
+    std::size_t open = pos_;
+    if (++depth_ > kMaxDepth) return fail(open, "children blocks nested too deeply");
+    ++pos_;
+    if (!parse_nodes(children)) return false;
+    if (at_end()) return fail(open, "unclosed children block");
+    ++pos_;
+    --depth_;
+    return true;
+}
+
+bool Parser::at_node_end() const {
+    char c = peek();
+    return at_end() || c == ';' || c == '}' || chars::newline_length(text_, pos_) != 0 || looking_at("//");
+}
+
+// What follows a node: at_node_end() already holds.
+bool Parser::parse_terminator() {
+    if (peek() == ';') {
+        ++pos_;
+    } else if (looking_at("//")) {
+        skip_line_comment();
+    } else {
+        pos_ += chars::newline_length(text_, pos_);
+    }
+    return true;
+}
+
+bool Parser::parse_entry(Entry& entry) {
+    if (peek() == '(') {
+        return parse_type(entry.type) && skip_node_space() && parse_value(entry.value);
+    }
+    if (!parse_value(entry.value)) return false;
+    auto* key = std::get_if<std::string>(&entry.value);
+    if (key == nullptr) return true;
+    std::size_t after_key = pos_;
+    if (!skip_node_space()) return false;
+    if (peek() != '=') {
+        pos_ = after_key;
+        return true;
+    }
+    ++pos_;
+    entry.name = std::move(*key);
+    return parse_property_value(entry);
+}
+
+bool Parser::parse_property_value(Entry& entry) {
+    if (!skip_node_space()) return false;
+    if (peek() == '(') {
+        if (!parse_type(entry.type) || !skip_node_space()) return false;
+    }
+    return parse_value(entry.value);
+}
+
+bool Parser::parse_type(std::optional<std::string>& type) {
+    ++pos_;
+    if (!skip_node_space() || !parse_string(type.emplace(), "a type name") || !skip_node_space()) return false;
+    if (peek() != ')') return fail(pos_, "expected ')' after the type name");
+    ++pos_;
+    return true;
+}
+
+bool Parser::parse_string(std::string& out, std::string_view what) {
+    std::size_t start = pos_;
+    Value value;
+    if (at_node_end() || peek() == ')' || peek() == '{' || peek() == '=') {
+        return fail(start, "expected " + std::string(what));
+    }
+    if (!parse_value(value)) return false;
+    auto* text = std::get_if<std::string>(&value);
+    if (text == nullptr) return fail(start, std::string(what) + " must be a string");
+    out = std::move(*text);
+    return true;
+}
+
+bool Parser::parse_value(Value& value) {
+    char c = peek();
+    if (c == '"') return parse_quoted(value.emplace<std::string>());
+    if (c != '#') return parse_bare(value);
+    std::size_t hashes = 0;
+    while (pos_ + hashes < text_.size() && text_[pos_ + hashes] == '#') ++hashes;
+    if (pos_ + hashes < text_.size() && text_[pos_ + hashes] == '"') {
+        return parse_raw(value.emplace<std::string>(), hashes);
+    }
+    return parse_keyword(value);
+}
+
+bool Parser::parse_bare(Value& value) {
+    std::size_t start = pos_;
+    std::size_t end = chars::identifier_end(text_, pos_);
+    std::string_view token = text_.substr(start, end - start);
+    if (token.empty()) return fail(start, "expected a value");
+    switch (chars::classify_bare(token)) {
+        case chars::BareKind::kIdentifier:
+            value.emplace<std::string>(token);
+            break;
+        case chars::BareKind::kNumber: {
+            auto number = parse_number(token);
+            if (!number) return fail(start, number.error());
+            value = std::move(*number);
+            break;
+        }
+        case chars::BareKind::kPointWithoutDigit:
+            return fail(start, "a number needs a digit before the point");
+        case chars::BareKind::kKeyword:
+            return fail(start, "'" + std::string(token) + "' must be written #" + std::string(token) + " or quoted");
+    }
+    pos_ = end;
+    return true;
+}
+
+bool Parser::parse_keyword(Value& value) {
+    std::size_t start = pos_;
+    std::size_t end = chars::identifier_end(text_, pos_ + 1);
+    std::string_view word = text_.substr(start + 1, end - start - 1);
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    if (word == "true" || word == "false") {
+        value = word == "true";
+    } else if (word == "null") {
+        value = Null{};
+    } else if (word == "inf" || word == "-inf") {
+        value = Float{word == "inf" ? kInf : -kInf, "#" + std::string(word)};
+    } else if (word == "nan") {
+        value = Float{std::numeric_limits<double>::quiet_NaN(), "#nan"};
+    } else {
+        return fail(start, "unknown keyword '#" + std::string(word) + "'");
+    }
+    pos_ = end;
+    return true;
+}
+
+bool Parser::skip_ws() {
+    while (true) {
+        if (std::size_t space = chars::space_length(text_, pos_); space != 0) {
+            pos_ += space;
+        } else if (looking_at("/*")) {
+            if (!skip_block_comment()) return false;
+        } else {
+            return true;
+        }
+    }
+}
+
+// Nested comments are counted, not recursed into, so any depth is safe.
+bool Parser::skip_block_comment() {
+    std::size_t start = pos_;
+    std::size_t depth = 1;
+    pos_ += 2;
+    while (pos_ + 1 < text_.size()) {
+        if (text_[pos_] == '/' && text_[pos_ + 1] == '*') {
+            ++depth;
+            pos_ += 2;
+        } else if (text_[pos_] == '*' && text_[pos_ + 1] == '/') {
+            pos_ += 2;
+            if (--depth == 0) return true;
+        } else {
+            ++pos_;
+        }
+    }
+    return fail(start, "unclosed block comment");
+}
+
+void Parser::skip_line_comment() {
+    pos_ += 2;
+    while (!at_end()) {
+        if (std::size_t newline = chars::newline_length(text_, pos_); newline != 0) {
+            pos_ += newline;
+            return;
+        }
+        ++pos_;
+    }
+}
+
+bool Parser::skip_escline() {
+    std::size_t start = pos_;
+    ++pos_;
+    if (!skip_ws()) return false;
+    if (at_end()) return true;
+    if (looking_at("//")) {
+        skip_line_comment();
+        return true;
+    }
+    std::size_t newline = chars::newline_length(text_, pos_);
+    if (newline == 0) return fail(start, "a line continuation must be followed by a newline");
+    pos_ += newline;
+    return true;
+}
+
+bool Parser::skip_node_space() {
+    while (true) {
+        if (!skip_ws()) return false;
+        if (peek() != '\\') return true;
+        if (!skip_escline()) return false;
+    }
+}
+
+bool Parser::skip_line_space() {
+    while (true) {
+        if (!skip_node_space()) return false;
+        if (std::size_t newline = chars::newline_length(text_, pos_); newline != 0) {
+            pos_ += newline;
+        } else if (looking_at("//")) {
+            skip_line_comment();
+        } else {
+            return true;
+        }
+    }
+}
+
+}  // namespace detail
+
+std::expected<Document, ParseError> parse(std::string_view text) {
+    if (auto invalid = detail::find_invalid_text(text)) return std::unexpected(detail::to_parse_error(text, *invalid));
+    detail::Parser parser(text, text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+    Document document;
+    if (!parser.parse_document(document.nodes)) {
+        return std::unexpected(detail::to_parse_error(text, parser.failure()));
+    }
+    return document;
+}
+
+}  // namespace kdl

@@ -1,0 +1,159 @@
+#include "e2e_support.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace zolva::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail_setup(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+std::vector<std::string> environment_with(const std::map<std::string, std::string>& extra) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view text(*entry);
+        if (!extra.contains(std::string(text.substr(0, text.find('='))))) entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : extra) entries.push_back(name + "=" + value);
+    return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& text : strings) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Only async-signal-safe calls between fork and exec.
+[[noreturn]] void exec_child(const char* program, char** argv, char** envp, const char* cwd, int out, int err) {
+    int input = ::open("/dev/null", O_RDONLY);
+    if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    if (cwd[0] != '\0' && ::chdir(cwd) != 0) ::_exit(126);
+    ::execvpe(program, argv, envp);
+    ::_exit(127);
+}
+
+// Reads both pipes until each reaches end of file, so that neither stream can stall the child.
+void drain(int out, int err, Outcome& outcome) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    std::string* sinks[2] = {&outcome.out, &outcome.err};
+    int open_streams = 2;
+    char buffer[65536];
+    while (open_streams > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            fail_setup("poll");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) continue;
+            if (count > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(count));
+                continue;
+            }
+            ::close(fds[i].fd);
+            fds[i].fd = -1;
+            --open_streams;
+        }
+    }
+}
+
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) fail_setup("waitpid");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+Outcome run_program(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+                    const std::map<std::string, std::string>& extra_env) {
+    std::vector<std::string> argv_strings{program};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<std::string> env_strings = environment_with(extra_env);
+    std::vector<char*> argv = pointers_to(argv_strings);
+    std::vector<char*> envp = pointers_to(env_strings);
+    const std::string directory = cwd.string();
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) fail_setup("pipe");
+    pid_t pid = ::fork();
+    if (pid < 0) fail_setup("fork");
+    if (pid == 0) exec_child(program.c_str(), argv.data(), envp.data(), directory.c_str(), out[1], err[1]);
+    ::close(out[1]);
+    ::close(err[1]);
+    Outcome outcome;
+    drain(out[0], err[0], outcome);
+    outcome.status = wait_for(pid);
+    return outcome;
+}
+
+Outcome run_generate(const std::vector<std::string>& args, const fs::path& cwd,
+                     const std::map<std::string, std::string>& extra_env) {
+    return run_program(ZOLVA_GENERATE_BIN, args, cwd, extra_env);
+}
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "zolva-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) fail_setup("mkdtemp");
+    path_ = fs::canonical(pattern);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void write_text(const fs::path& path, std::string_view text) {
+    if (path.has_parent_path()) fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        lines.emplace_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string> files_under(const fs::path& dir) {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(dir).generic_string());
+    std::ranges::sort(files);
+    return files;
+}
+
+}  // namespace zolva::e2e

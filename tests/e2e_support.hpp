@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zolva::e2e {
+
+// What a finished program left: its exit status (128 + the signal number when a signal ended it)
+// and everything it wrote on its two output streams.
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `args` (no shell) in `cwd` (the current directory when empty), with `extra_env`
+// set on top of the inherited environment and an empty standard input, and waits for it.
+Outcome run_program(const std::string& program, const std::vector<std::string>& args,
+                    const std::filesystem::path& cwd = {}, const std::map<std::string, std::string>& extra_env = {});
+
+// Runs the built zolva-generate.
+Outcome run_generate(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                     const std::map<std::string, std::string>& extra_env = {});
+
+// A fresh directory, removed with everything in it when the value goes out of scope. Its path is
+// canonical, so it compares equal to what the program sees as its working directory.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes a whole file, creating its parent directories.
+void write_text(const std::filesystem::path& path, std::string_view text);
+std::string read_text(const std::filesystem::path& path);
+
+// The lines of a text, each without its line break; a final line break ends the last line.
+std::vector<std::string> lines_of(std::string_view text);
+
+// The regular files below `dir`, as sorted relative paths with "/" between components.
+std::vector<std::string> files_under(const std::filesystem::path& dir);
+
+}  // namespace zolva::e2e

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Generates one framework adapter with the stage 1 client (and, for React, the channel modules) from the
+# fixture and type-checks the output, with a caller, in strict mode against the real framework.
+# Usage: check_adapter.sh <zolva-generate binary> <project source dir> <react|vue|svelte>
+set -euo pipefail
+
+generator=$1
+root=$2
+adapter=$3
+here="$root/tests/ecosystem/frameworks"
+base_stub="$root/tests/ecosystem/typescript/stubs/zolva-base/index.d.ts"
+channels_stub="$here/stubs/zolva-channels/index.d.ts"
+
+source "$here/work_dir.sh"
+generate_fixture "$adapter"
+
+expected=("$work/out/index.ts" "$work/out/$adapter.ts"*)
+[[ $adapter == react ]] && expected+=("$work/out/channels.ts" "$work/out/channels.hooks.tsx")
+for file in "${expected[@]}"; do
+    [[ -f $file ]] || { echo "missing generated file $file" >&2; exit 1; }
+done
+usage=$(cd "$here/usage" && ls "$adapter".ts*)
+cp "$here/usage/$usage" "$work/out/usage.${usage#*.}"
+
+cat >"$work/tsconfig.json" <<JSON
+{
+    "compilerOptions": {
+        "strict": true,
+        "noUnusedLocals": false,
+        "target": "es2022",
+        "lib": ["es2022", "dom"],
+        "module": "esnext",
+        "moduleResolution": "bundler",
+        "jsx": "react-jsx",
+        "noEmit": true,
+        "types": [],
+        "paths": {
+            "@zolva/base": ["$base_stub"],
+            "zolva/channels": ["$channels_stub"]
+        }
+    },
+    "include": ["out/**/*.ts", "out/**/*.tsx"]
+}
+JSON
+
+cd "$root"
+npx --no-install tsc -p "$work/tsconfig.json"

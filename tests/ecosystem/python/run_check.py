@@ -1,0 +1,89 @@
+"""Checks the generated Python client: generate it, run it against the stand-in binding, type-check it.
+
+Steps, run one per invocation so each is its own test:
+  generate  runs the generator on the fixture into <work>/gen_pkg
+  run       imports the package and drives every method (exercise.py)
+  typecheck runs pyright in strict mode over the package and exercise.py
+"""
+
+from __future__ import annotations
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+
+
+def run(command: list[str], cwd: Path, env: dict[str, str] | None = None) -> None:
+    print("+", " ".join(command), flush=True)
+    result = subprocess.run(command, cwd=cwd, env=env)
+    if result.returncode != 0:
+        sys.exit(f"failed with status {result.returncode}: {command[0]}")
+
+
+def generate(args: argparse.Namespace) -> None:
+    shutil.rmtree(args.work, ignore_errors=True)
+    args.work.mkdir(parents=True)
+    run([str(Path(args.generator).resolve()), "--from-json", str(HERE / "fixture.kdl"), "--target", "python",
+         "--output", str(args.work / "gen_pkg")], cwd=args.work)
+    for name in ("types.py", "client.py", "__init__.py"):
+        if not (args.work / "gen_pkg" / name).is_file():
+            sys.exit(f"not generated: {name}")
+
+
+def exercise(args: argparse.Namespace) -> None:
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([str(args.work), str(HERE)]), PYTHONDONTWRITEBYTECODE="1")
+    run([sys.executable, str(HERE / "exercise.py")], cwd=args.work, env=env)
+
+
+def typecheck(args: argparse.Namespace) -> None:
+    checked = [args.work / "gen_pkg", HERE / "exercise.py", HERE / "zolva_rust"]
+    config = {
+        # pyright takes only paths relative to its configuration file.
+        "include": [os.path.relpath(path, args.work) for path in checked],
+        "extraPaths": [os.path.relpath(HERE, args.work)],
+        "pythonVersion": "3.11",
+        "typeCheckingMode": "strict",
+        # The generated headers import names that a given model may not use.
+        "reportUnusedImport": False,
+    }
+    config_path = args.work / "pyrightconfig.json"
+    config_path.write_text(json.dumps(config, indent=2) + "\n")
+    command = ["npx", "--no-install", "pyright", "-p", str(config_path), "--pythonpath", sys.executable,
+               "--outputjson"]
+    print("+", " ".join(command), flush=True)
+    result = subprocess.run(command, cwd=args.project_root, capture_output=True, text=True)
+    try:
+        report = json.loads(result.stdout)
+    except json.JSONDecodeError:
+        sys.exit(f"pyright gave no report (status {result.returncode}):\n{result.stdout}{result.stderr}")
+    for diagnostic in report["generalDiagnostics"]:
+        line = diagnostic["range"]["start"]["line"] + 1
+        print(f"{diagnostic['file']}:{line}: {diagnostic['severity']}: {diagnostic['message']}")
+    summary = report["summary"]
+    print(f"pyright: {summary['filesAnalyzed']} files, {summary['errorCount']} errors")
+    # The generated package's three modules, the exercise and the stand-in.
+    if summary["filesAnalyzed"] != 5:
+        sys.exit("pyright did not analyse the package, the exercise and the stand-in")
+    if result.returncode != 0 or summary["errorCount"] != 0 or summary["warningCount"] != 0:
+        sys.exit("pyright found problems")
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("step", choices=["generate", "run", "typecheck"])
+    parser.add_argument("--generator", help="the zolva-generate binary (generate)")
+    parser.add_argument("--work", type=Path, required=True, help="directory for the generated package")
+    parser.add_argument("--project-root", type=Path, help="where node_modules holds pyright (typecheck)")
+    args = parser.parse_args()
+    args.work = args.work.resolve()
+    {"generate": generate, "run": exercise, "typecheck": typecheck}[args.step](args)
+
+
+if __name__ == "__main__":
+    main()
