@@ -23,14 +23,16 @@ void append_field(std::string& out, Sequence& random, std::size_t type_index, st
     const char* primitive = kPrimitives[random.next(4)];
     switch (random.next(5)) {
         case 0:
-            out += "        field \"" + name + "\" required=#false { optional { primitive \"" + primitive + "\" } }\n";
+            out += "        field \"" + name + "\" required=#false { optional { primitive \"" + primitive +
+                   "\" } }\n";
             break;
         case 1:
             out += "        field \"" + name + "\" default=" + std::to_string(random.next(1000)) +
                    " { primitive \"integer\" }\n";
             break;
         case 2:
-            out += "        field \"" + name + "\" { list { ref \"Type" + std::to_string(random.next(1000)) + "\" } }\n";
+            out += "        field \"" + name + "\" { list { ref \"Type" + std::to_string(random.next(1000)) +
+                   "\" } }\n";
             break;
         default:
             out += "        field \"" + name + "\" { primitive \"" + primitive + "\" }\n";

@@ -15,7 +15,8 @@ std::string canonical(std::string_view text) {
 TEST(CanonicalTest, WritesCharactersWithoutShortEscapeAsCodeEscapes) {
     EXPECT_EQ(canonical(R"(n "\u{7}\u{7F}\u{0B}\u{85}\u{2028}\u{FEFF}\u{200e}")"),
               "n \"\\u{7}\\u{7f}\\u{b}\\u{85}\\u{2028}\\u{feff}\\u{200e}\"\n");
-    EXPECT_EQ(canonical(R"(n "\u{a0}é\s\"\\\b\f\n\r\t")"), "n \"\xC2\xA0\xC3\xA9 \\\"\\\\\\b\\f\\n\\r\\t\"\n");
+    EXPECT_EQ(canonical(R"(n "\u{a0}é\s\"\\\b\f\n\r\t")"),
+              "n \"\xC2\xA0\xC3\xA9 \\\"\\\\\\b\\f\\n\\r\\t\"\n");
 }
 
 TEST(CanonicalTest, QuotesStringsThatAreNotIdentifiers) {

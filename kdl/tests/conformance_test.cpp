@@ -36,7 +36,8 @@ std::string read_bytes(const fs::path& path) {
 class ConformanceTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(ConformanceTest, MatchesSuite) {
-    if (GetParam().empty()) GTEST_SKIP() << "KDL conformance suite not found at " << kSuite << " (KDL_SUITE_DIR)";
+    if (GetParam().empty())
+        GTEST_SKIP() << "KDL conformance suite not found at " << kSuite << " (KDL_SUITE_DIR)";
     std::string file = GetParam() + ".kdl";
     auto document = kdl::parse(read_bytes(kSuite / "input" / file));
     fs::path expected = kSuite / "expected_kdl" / file;

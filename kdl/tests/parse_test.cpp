@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                     IntegerCase{"0xff", "255", 255}, IntegerCase{"-0x10", "-16", 0 - std::uint64_t{16}},
                     IntegerCase{"0o777", "511", 511}, IntegerCase{"0b1_0000_0000", "256", 256},
                     IntegerCase{"0xFFFF_FFFF_FFFF_FFFF", "18446744073709551615", UINT64_MAX},
-                    IntegerCase{"0xABCDEF0123456789abcdef", "207698809136909011942886895", 0x0123456789abcdef},
+                    IntegerCase{"0xABCDEF0123456789abcdef", "207698809136909011942886895",
+                                0x0123456789abcdef},
                     IntegerCase{"0x1_0000_0000_0000_0000_0000_0000_0000_0000",
                                 "340282366920938463463374607431768211456", 0},
                     IntegerCase{"0o0000000000000000000000000001", "1", 1}));
@@ -114,10 +115,11 @@ TEST(ParseTest, KeepsFloatValueAndText) {
         std::string text, normalised;
         double value;
     };
-    for (const Case& c : {Case{"1e10", "1E+10", 1e10}, Case{"-1.5_0e-3", "-1.50E-3", -1.5e-3},
-                          Case{"+2.25", "2.25", 2.25}, Case{"1.23E+1000", "1.23E+1000", INFINITY},
-                          Case{"-1.23E+1000", "-1.23E+1000", -INFINITY}, Case{"1.23E-1000", "1.23E-1000", 0.0},
-                          Case{"#inf", "#inf", INFINITY}, Case{"#-inf", "#-inf", -INFINITY}}) {
+    for (const Case& c :
+         {Case{"1e10", "1E+10", 1e10}, Case{"-1.5_0e-3", "-1.50E-3", -1.5e-3}, Case{"+2.25", "2.25", 2.25},
+          Case{"1.23E+1000", "1.23E+1000", INFINITY}, Case{"-1.23E+1000", "-1.23E+1000", -INFINITY},
+          Case{"1.23E-1000", "1.23E-1000", 0.0}, Case{"#inf", "#inf", INFINITY},
+          Case{"#-inf", "#-inf", -INFINITY}}) {
         const auto& number = std::get<kdl::Float>(first_arg("n " + c.text));
         EXPECT_EQ(number.text, c.normalised) << c.text;
         EXPECT_EQ(number.value, c.value) << c.text;
@@ -173,27 +175,26 @@ TEST_P(ErrorTest, PointsAtTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ErrorTest,
-    testing::Values(ErrorCase{"node \"open", 1, 6, "unclosed string"},
-                    ErrorCase{"a\nb c=\n", 2, 5, "expected a value"},
-                    ErrorCase{"a\n  b 1x", 2, 5, "invalid number"},
-                    ErrorCase{"n \"\xC3\xA9\" 0x", 1, 7, "invalid hexadecimal number"},
-                    ErrorCase{"a\r\nb {", 2, 3, "unclosed children block"},
-                    ErrorCase{"a {\n}\n}", 3, 1, "unexpected '}' outside a children block"},
-                    ErrorCase{"a\"b\"", 1, 2, "expected whitespace before an argument or property"},
-                    ErrorCase{"n \"a\\qb\"", 1, 5, "invalid escape"},
-                    ErrorCase{"n {} 1", 1, 6, "arguments and properties must come before the children block"},
-                    ErrorCase{"n \"\xFF\"", 1, 4, "invalid UTF-8"},
-                    ErrorCase{"n \xC0\x80", 1, 3, "invalid UTF-8"},
-                    ErrorCase{"n \xE2\x80\x8E", 1, 3, "U+200E may not appear literally"},
-                    ErrorCase{"n\n\xEF\xBB\xBF", 2, 1, "U+FEFF may not appear literally"},
-                    ErrorCase{"n \"\"\"\n  a\n b\n  \"\"\"", 1, 3,
-                              "each line of a multi-line string must start with the closing line's indentation"}));
+    testing::Values(
+        ErrorCase{"node \"open", 1, 6, "unclosed string"}, ErrorCase{"a\nb c=\n", 2, 5, "expected a value"},
+        ErrorCase{"a\n  b 1x", 2, 5, "invalid number"},
+        ErrorCase{"n \"\xC3\xA9\" 0x", 1, 7, "invalid hexadecimal number"},
+        ErrorCase{"a\r\nb {", 2, 3, "unclosed children block"},
+        ErrorCase{"a {\n}\n}", 3, 1, "unexpected '}' outside a children block"},
+        ErrorCase{"a\"b\"", 1, 2, "expected whitespace before an argument or property"},
+        ErrorCase{"n \"a\\qb\"", 1, 5, "invalid escape"},
+        ErrorCase{"n {} 1", 1, 6, "arguments and properties must come before the children block"},
+        ErrorCase{"n \"\xFF\"", 1, 4, "invalid UTF-8"}, ErrorCase{"n \xC0\x80", 1, 3, "invalid UTF-8"},
+        ErrorCase{"n \xE2\x80\x8E", 1, 3, "U+200E may not appear literally"},
+        ErrorCase{"n\n\xEF\xBB\xBF", 2, 1, "U+FEFF may not appear literally"},
+        ErrorCase{"n \"\"\"\n  a\n b\n  \"\"\"", 1, 3,
+                  "each line of a multi-line string must start with the closing line's indentation"}));
 
 TEST(ParseTest, RejectsBareKeywordsEverywhere) {
     for (std::string_view text :
-         {"n true", "n false", "n null", "n k=true", "n k=false", "n k=null", "true", "false 1", "null",
-          "(true)n", "(null)n", "n (false)1", "n k=(null)1", "n true=1", "n null=1", "n inf", "n -inf", "n nan",
-          "inf", "(nan)n", "n { false }"}) {
+         {"n true",   "n false", "n null",  "n k=true", "n k=false",  "n k=null",    "true",
+          "false 1",  "null",    "(true)n", "(null)n",  "n (false)1", "n k=(null)1", "n true=1",
+          "n null=1", "n inf",   "n -inf",  "n nan",    "inf",        "(nan)n",      "n { false }"}) {
         EXPECT_FALSE(kdl::parse(text)) << text;
     }
     auto quoted = parse_ok("n #true \"false\" truex k=#null");
@@ -201,8 +202,8 @@ TEST(ParseTest, RejectsBareKeywordsEverywhere) {
 }
 
 TEST(ParseTest, AcceptsTheVersionMarkerAndBom) {
-    for (std::string_view text : {"/- kdl-version 2\nnode 1\n", "\xEF\xBB\xBF/- kdl-version 2\nnode 1\n",
-                                  "\xEF\xBB\xBFnode 1"}) {
+    for (std::string_view text :
+         {"/- kdl-version 2\nnode 1\n", "\xEF\xBB\xBF/- kdl-version 2\nnode 1\n", "\xEF\xBB\xBFnode 1"}) {
         auto document = parse_ok(text);
         ASSERT_EQ(document.nodes.size(), 1u) << text;
         EXPECT_EQ(document.nodes[0].name, "node");
@@ -221,7 +222,9 @@ TEST(ParseTest, ReadsEveryStringForm) {
         "    \"\"\" #\"\"\"\n  x\\\n  \"\"\"# ü-ident");
     const auto& entries = document.nodes.at(0).entries;
     ASSERT_EQ(entries.size(), 6u);
-    EXPECT_EQ(std::get<std::string>(entries[0].value), "a\tb\xF0\x9F\x98\x80" "c");
+    EXPECT_EQ(std::get<std::string>(entries[0].value),
+              "a\tb\xF0\x9F\x98\x80"
+              "c");
     EXPECT_EQ(std::get<std::string>(entries[1].value), "raw\\n");
     EXPECT_EQ(std::get<std::string>(entries[2].value), "say \"#hi\"#");
     EXPECT_EQ(std::get<std::string>(entries[3].value), "one\n  two\n\n");

@@ -61,13 +61,14 @@ void append_utf8(std::string& out, char32_t code_point) {
 }
 
 bool is_space(char32_t c) {
-    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
+    return c == 0x09 || c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 bool is_disallowed(char32_t c) {
-    return c <= 0x08 || (c >= 0x0E && c <= 0x1F) || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF) || c == 0x200E ||
-           c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+    return c <= 0x08 || (c >= 0x0E && c <= 0x1F) || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF) ||
+           c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+           c == 0xFEFF;
 }
 
 bool is_identifier_char(char32_t c) {
@@ -108,8 +109,8 @@ BareKind classify_bare(std::string_view token) {
     std::string_view rest = token.substr(start);
     if (!rest.empty() && is_digit(rest[0])) return BareKind::kNumber;
     if (rest.size() > 1 && rest[0] == '.' && is_digit(rest[1])) return BareKind::kPointWithoutDigit;
-    bool keyword = token == "true" || token == "false" || token == "null" || token == "inf" || token == "-inf" ||
-                   token == "nan";
+    bool keyword = token == "true" || token == "false" || token == "null" || token == "inf" ||
+                   token == "-inf" || token == "nan";
     return keyword ? BareKind::kKeyword : BareKind::kIdentifier;
 }
 

@@ -33,7 +33,8 @@ std::string_view strip_leading_zeros(std::string_view digits) {
 
 std::uint64_t low_bits_of(std::string_view digits, int radix) {
     std::uint64_t low = 0;
-    for (char c : digits) low = low * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit_value(c));
+    for (char c : digits)
+        low = low * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit_value(c));
     return low;
 }
 
@@ -109,13 +110,15 @@ std::expected<DecimalParts, std::string> split_decimal(std::string_view body) {
     if (!take_digits(body, i, 10, parts.integer)) return std::unexpected("invalid number");
     if (i < body.size() && body[i] == '.') {
         parts.has_fraction = true;
-        if (!take_digits(body, ++i, 10, parts.fraction)) return std::unexpected("expected digits after the point");
+        if (!take_digits(body, ++i, 10, parts.fraction))
+            return std::unexpected("expected digits after the point");
     }
     if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
         parts.has_exponent = true;
         ++i;
         if (i < body.size() && (body[i] == '+' || body[i] == '-')) parts.exponent_negative = body[i++] == '-';
-        if (!take_digits(body, i, 10, parts.exponent)) return std::unexpected("expected digits in the exponent");
+        if (!take_digits(body, i, 10, parts.exponent))
+            return std::unexpected("expected digits in the exponent");
     }
     if (i != body.size()) return std::unexpected("invalid number");
     return parts;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "kdl/chars.hpp"
@@ -233,7 +233,8 @@ bool Parser::parse_property_value(Entry& entry) {
 
 bool Parser::parse_type(std::optional<std::string>& type) {
     ++pos_;
-    if (!skip_node_space() || !parse_string(type.emplace(), "a type name") || !skip_node_space()) return false;
+    if (!skip_node_space() || !parse_string(type.emplace(), "a type name") || !skip_node_space())
+        return false;
     if (peek() != ')') return fail(pos_, "expected ')' after the type name");
     ++pos_;
     return true;
@@ -282,7 +283,8 @@ bool Parser::parse_bare(Value& value) {
         case chars::BareKind::kPointWithoutDigit:
             return fail(start, "a number needs a digit before the point");
         case chars::BareKind::kKeyword:
-            return fail(start, "'" + std::string(token) + "' must be written #" + std::string(token) + " or quoted");
+            return fail(start,
+                        "'" + std::string(token) + "' must be written #" + std::string(token) + " or quoted");
     }
     pos_ = end;
     return true;
@@ -389,7 +391,8 @@ bool Parser::skip_line_space() {
 }  // namespace detail
 
 std::expected<Document, ParseError> parse(std::string_view text) {
-    if (auto invalid = detail::find_invalid_text(text)) return std::unexpected(detail::to_parse_error(text, *invalid));
+    if (auto invalid = detail::find_invalid_text(text))
+        return std::unexpected(detail::to_parse_error(text, *invalid));
     detail::Parser parser(text, text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
     Document document;
     if (!parser.parse_document(document.nodes)) {

@@ -67,7 +67,8 @@ void resolve_escapes(std::string_view text, std::string& out) {
             continue;
         }
         char32_t code_point = 0;
-        for (i += 2; text[i] != '}'; ++i) code_point = code_point * 16 + static_cast<char32_t>(hex_value(text[i]));
+        for (i += 2; text[i] != '}'; ++i)
+            code_point = code_point * 16 + static_cast<char32_t>(hex_value(text[i]));
         chars::append_utf8(out, code_point);
     }
 }
@@ -220,7 +221,8 @@ bool Parser::scan_raw_multi_line_body(std::string& body, std::size_t start, std:
 bool Parser::dedent(std::string_view body, std::string& out, bool escaped, std::size_t start) {
     std::size_t last_newline = body.rfind('\n');
     std::string_view prefix = last_newline == std::string_view::npos ? body : body.substr(last_newline + 1);
-    if (!all_space(prefix)) return fail(start, "the closing \"\"\" of a multi-line string must be on its own line");
+    if (!all_space(prefix))
+        return fail(start, "the closing \"\"\" of a multi-line string must be on its own line");
     if (last_newline == std::string_view::npos) return true;
     std::string_view lines = body.substr(0, last_newline);
     for (std::size_t begin = 0; begin <= lines.size();) {
@@ -229,7 +231,8 @@ bool Parser::dedent(std::string_view body, std::string& out, bool escaped, std::
         if (begin != 0) out.push_back('\n');
         if (!all_space(line)) {
             if (!line.starts_with(prefix)) {
-                return fail(start, "each line of a multi-line string must start with the closing line's indentation");
+                return fail(
+                    start, "each line of a multi-line string must start with the closing line's indentation");
             }
             line.remove_prefix(prefix.size());
             if (escaped) {
