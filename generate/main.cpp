@@ -1,5 +1,4 @@
 #include <CLI/CLI.hpp>
-
 #include <expected>
 #include <iostream>
 #include <string>
@@ -29,11 +28,13 @@ CLI::Option* add_single(CLI::App& app, const std::string& names, std::string& va
 std::expected<zolva_generate::Cli, int> parse_command_line(int argc, char** argv) {
     CLI::App app{"Zolva code generator — consumes Zolva IR; emits typed clients.", "zolva-generate"};
     std::string config = "zolva.toml", output, target, from_json;
-    add_single(app, "-c,--config", config, "Path to the codegen config file", "CONFIG")->capture_default_str();
+    add_single(app, "-c,--config", config, "Path to the codegen config file", "CONFIG")
+        ->capture_default_str();
     auto* output_option =
         add_single(app, "-o,--output", output, "Output directory (overrides `output` in config)", "OUTPUT");
-    auto* target_option = add_single(app, "-t,--target", target,
-                                     "Comma-separated list of targets (overrides `targets` in config)", "TARGET");
+    auto* target_option =
+        add_single(app, "-t,--target", target,
+                   "Comma-separated list of targets (overrides `targets` in config)", "TARGET");
     target_option->check(CLI::Validator(must_be_utf8, "", "UTF-8"));
     auto* from_json_option = add_single(app, "--from-json", from_json,
                                         "Read the IR from a JSON file instead of spawning the backend's "

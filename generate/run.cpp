@@ -24,7 +24,9 @@ using zolva::Result;
 
 namespace {
 
-std::unexpected<Error> fail(std::string message) { return std::unexpected(zolva::make_error(std::move(message))); }
+std::unexpected<Error> fail(std::string message) {
+    return std::unexpected(zolva::make_error(std::move(message)));
+}
 
 std::unexpected<Error> fail_in(Error cause, std::string message) {
     return std::unexpected(zolva::wrap(std::move(cause), std::move(message)));
@@ -126,7 +128,8 @@ Result<zolva::ir::ZolvaIR> load_ir(const Cli& cli, const Setup& setup, std::ostr
 }
 
 Result<void> generate_target(const std::string& name, const zolva::ir::ZolvaIR& ir,
-                             const zolva::config::Config& config, const fs::path& output_dir, std::ostream& log) {
+                             const zolva::config::Config& config, const fs::path& output_dir,
+                             std::ostream& log) {
     auto target = zolva::emit::target_by_name(name);
     if (!target) {
         log << "[zolva] WARN: target '" << name << "' has no emitter yet (Phase 2 scaffold)\n";
@@ -161,7 +164,9 @@ std::vector<std::string> split_targets(std::string_view text) {
 }
 
 std::vector<std::string> complete_targets(std::vector<std::string> targets, bool has_channels) {
-    auto listed = [&targets](std::string_view name) { return std::ranges::find(targets, name) != targets.end(); };
+    auto listed = [&targets](std::string_view name) {
+        return std::ranges::find(targets, name) != targets.end();
+    };
     if ((listed("react") || listed("vue") || listed("svelte")) && !listed("stage1"))
         targets.insert(targets.begin(), "stage1");
     if (listed("react") && has_channels && !listed("channels")) targets.emplace_back("channels");

@@ -47,7 +47,8 @@ zolva::Result<std::string> read_text_file(const std::filesystem::path& path);
 zolva::Result<void> check_emitted_path(std::string_view path);
 
 // Writes one target's files below the output directory, logging each one written.
-zolva::Result<void> write_emitted_files(std::string_view target, const std::vector<zolva::emit::EmittedFile>& files,
+zolva::Result<void> write_emitted_files(std::string_view target,
+                                        const std::vector<zolva::emit::EmittedFile>& files,
                                         const std::filesystem::path& output_dir, std::ostream& log);
 
 // One generation run; progress lines go to `log`.

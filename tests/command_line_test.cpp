@@ -66,7 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Misuse{"RepeatedOutput", {"-o", "a", "-o", "a"}, "--output"},
                       Misuse{"RepeatedTarget", {"--target", "react", "-t", "vue"}, "--target"},
                       Misuse{"RepeatedFromJson", {"--from-json", "a", "--from-json", "b"}, "--from-json"},
-                      Misuse{"TargetNotUtf8", {"--from-json", "ir", "--target", "re\xff" "act"}, "--target"}),
+                      Misuse{"TargetNotUtf8",
+                             {"--from-json", "ir", "--target",
+                              "re\xff"
+                              "act"},
+                             "--target"}),
     [](const ::testing::TestParamInfo<Misuse>& info) { return info.param.name; });
 
 }  // namespace

@@ -44,7 +44,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 }
 
 // Only async-signal-safe calls between fork and exec.
-[[noreturn]] void exec_child(const char* program, char** argv, char** envp, const char* cwd, int out, int err) {
+[[noreturn]] void exec_child(const char* program, char** argv, char** envp, const char* cwd, int out,
+                             int err) {
     int input = ::open("/dev/null", O_RDONLY);
     if (input < 0 || ::dup2(input, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
     if (cwd[0] != '\0' && ::chdir(cwd) != 0) ::_exit(126);

@@ -19,7 +19,8 @@ struct Outcome {
 // Runs `program` with `args` (no shell) in `cwd` (the current directory when empty), with `extra_env`
 // set on top of the inherited environment and an empty standard input, and waits for it.
 Outcome run_program(const std::string& program, const std::vector<std::string>& args,
-                    const std::filesystem::path& cwd = {}, const std::map<std::string, std::string>& extra_env = {});
+                    const std::filesystem::path& cwd = {},
+                    const std::map<std::string, std::string>& extra_env = {});
 
 // Runs the built zolva-generate.
 Outcome run_generate(const std::vector<std::string>& args, const std::filesystem::path& cwd,

@@ -109,7 +109,8 @@ TEST(Generate, OutputOptionResolvesAgainstTheBaseUnlessAbsolute) {
     TempDir dir, elsewhere;
     write_text(dir.path() / "sub/zolva.toml", "output = 'gen'\ntargets = ['stage1']\n");
     write_text(dir.path() / "sub/ir.kdl", kIrWithoutChannel);
-    Outcome relative = run_generate({"-c", "sub/zolva.toml", "--from-json", "ir.kdl", "-o", "other"}, dir.path());
+    Outcome relative =
+        run_generate({"-c", "sub/zolva.toml", "--from-json", "ir.kdl", "-o", "other"}, dir.path());
     ASSERT_EQ(relative.status, 0) << relative.err;
     EXPECT_TRUE(fs::is_regular_file(dir.path() / "sub/other/types.ts"));
     Outcome absolute = run_generate(
@@ -172,14 +173,15 @@ TEST(Generate, FilesThatAreNotUtf8AreRefused) {
     write_text(dir.path() / "sub/zolva.toml", "output = '\xc3('\n");
     Outcome config = run_generate({"-c", "sub/zolva.toml"}, dir.path());
     EXPECT_EQ(config.status, 1);
-    EXPECT_EQ(config.err,
-              "Error: reading config: sub/zolva.toml\n\nCaused by:\n    stream did not contain valid UTF-8\n");
+    EXPECT_EQ(
+        config.err,
+        "Error: reading config: sub/zolva.toml\n\nCaused by:\n    stream did not contain valid UTF-8\n");
     write_text(dir.path() / "ir.kdl", "function \xff {}\n");
     Outcome ir = run_generate({"--from-json", "ir.kdl"}, dir.path());
     const fs::path ir_path = dir.path() / "ir.kdl";
     EXPECT_EQ(ir.status, 1);
-    EXPECT_EQ(lines_of(ir.err), (Lines{reading_line(ir_path), "Error: read " + ir_path.string(), "", "Caused by:",
-                                       "    stream did not contain valid UTF-8"}));
+    EXPECT_EQ(lines_of(ir.err), (Lines{reading_line(ir_path), "Error: read " + ir_path.string(), "",
+                                       "Caused by:", "    stream did not contain valid UTF-8"}));
 }
 
 TEST(Generate, MissingIrFileReportsOneCause) {
@@ -205,7 +207,8 @@ TEST(Generate, IrReaderErrorShowsItsCause) {
 // The export command's output goes through the reader too, under one more context: two causes.
 TEST(Generate, ExportedIrErrorNumbersItsCauses) {
     TempDir dir;
-    write_text(dir.path() / "zolva.toml", "[source.fastapi]\nmodule = 'app'\ncommand = ['sh', '-c', 'cat bad.kdl']\n");
+    write_text(dir.path() / "zolva.toml",
+               "[source.fastapi]\nmodule = 'app'\ncommand = ['sh', '-c', 'cat bad.kdl']\n");
     write_text(dir.path() / "bad.kdl", "function make {\n    camel 42\n}\n");
     Outcome run = run_generate({}, dir.path());
     EXPECT_EQ(run.status, 1);
@@ -223,7 +226,8 @@ TEST(Generate, GeneratedPathAboveTheOutputDirectoryIsRefused) {
     EXPECT_EQ(run.status, 1);
     Lines lines = lines_of(run.err);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "Error: refusing to write outside the output directory: \"contexts/../../escape.ts\"");
+    EXPECT_EQ(lines.back(),
+              "Error: refusing to write outside the output directory: \"contexts/../../escape.ts\"");
     Lines expected{"ir.kdl"};
     for (const std::string& file : logged_files(run.err)) expected.push_back("out/api/" + file);
     EXPECT_EQ(files_under(dir.path()), sorted(expected));
@@ -258,7 +262,8 @@ TEST_P(TargetList, IsCompletedLoggedAndGeneratedInOrder) {
     const Expansion& expansion = GetParam();
     TempDir dir;
     write_text(dir.path() / "ir.kdl", expansion.with_channels ? kIrWithChannel : kIrWithoutChannel);
-    Outcome run = run_generate({"--from-json", "ir.kdl", "--target", expansion.target, "-o", "out"}, dir.path());
+    Outcome run =
+        run_generate({"--from-json", "ir.kdl", "--target", expansion.target, "-o", "out"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     Lines lines = lines_of(run.err);
     ASSERT_GE(lines.size(), 4u);
@@ -271,12 +276,22 @@ TEST_P(TargetList, IsCompletedLoggedAndGeneratedInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Expansions, TargetList,
     ::testing::Values(
-        Expansion{"ReactWithChannels", "react", true, "[zolva] Targets: stage1, react, channels",
+        Expansion{"ReactWithChannels",
+                  "react",
+                  true,
+                  "[zolva] Targets: stage1, react, channels",
                   {"stage1", "react", "channels"}},
-        Expansion{"ReactWithoutChannels", "react", false, "[zolva] Targets: stage1, react", {"stage1", "react"}},
-        Expansion{"ChannelsBeforeReact", "channels, react", true, "[zolva] Targets: stage1, channels, react",
+        Expansion{
+            "ReactWithoutChannels", "react", false, "[zolva] Targets: stage1, react", {"stage1", "react"}},
+        Expansion{"ChannelsBeforeReact",
+                  "channels, react",
+                  true,
+                  "[zolva] Targets: stage1, channels, react",
                   {"stage1", "channels", "react"}},
-        Expansion{"VueAndSvelte", "vue,svelte", true, "[zolva] Targets: stage1, vue, svelte",
+        Expansion{"VueAndSvelte",
+                  "vue,svelte",
+                  true,
+                  "[zolva] Targets: stage1, vue, svelte",
                   {"stage1", "vue", "svelte"}},
         Expansion{"CaseSensitive", "React", true, "[zolva] Targets: React", {"WARN React"}},
         Expansion{"Trimmed", " python , rust ", false, "[zolva] Targets: python, rust", {"python", "rust"}},
@@ -288,10 +303,10 @@ TEST(Generate, EmptyTargetNameGetsTheWarningWithTwoApostrophes) {
     write_text(dir.path() / "ir.kdl", "");
     Outcome run = run_generate({"--from-json", "ir.kdl", "--target", ""}, dir.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(lines_of(run.err), (Lines{reading_line(dir.path() / "ir.kdl"),
-                                        "[zolva] Loaded 0 function(s), 0 context group(s), 0 type(s)",
-                                        "[zolva] Targets: ",
-                                        "[zolva] WARN: target '' has no emitter yet (Phase 2 scaffold)", kComplete}));
+    EXPECT_EQ(lines_of(run.err),
+              (Lines{reading_line(dir.path() / "ir.kdl"),
+                     "[zolva] Loaded 0 function(s), 0 context group(s), 0 type(s)", "[zolva] Targets: ",
+                     "[zolva] WARN: target '' has no emitter yet (Phase 2 scaffold)", kComplete}));
 }
 
 }  // namespace

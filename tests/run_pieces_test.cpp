@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Completion{{}, true, {}}));
 
 TEST(CheckEmittedPath, AcceptsRelativePathsInsideTheOutputDirectory) {
-    for (std::string_view path : {"types.ts", "contexts/todo.ts", "src/a/b.rs", "./x.ts", "a..b/..c", "a/.../b"})
+    for (std::string_view path :
+         {"types.ts", "contexts/todo.ts", "src/a/b.rs", "./x.ts", "a..b/..c", "a/.../b"})
         EXPECT_TRUE(check_emitted_path(path).has_value()) << path;
 }
 
@@ -89,7 +90,8 @@ TEST(WriteEmittedFiles, CreatesParentsWritesExactBytesAndLogsEachFile) {
     const fs::path out = dir.path() / "gen" / "api";
     std::ostringstream log;
     auto written = write_emitted_files(
-        "stage1", {{"types.ts", "export {}\n"}, {"contexts/deep/todo.ts", std::string("a\0b\r\n", 5)}}, out, log);
+        "stage1", {{"types.ts", "export {}\n"}, {"contexts/deep/todo.ts", std::string("a\0b\r\n", 5)}}, out,
+        log);
     ASSERT_TRUE(written.has_value()) << written.error().message;
     EXPECT_EQ(log.str(), "[zolva] stage1 -> types.ts\n[zolva] stage1 -> contexts/deep/todo.ts\n");
     EXPECT_EQ(files_under(dir.path()), (Names{"gen/api/contexts/deep/todo.ts", "gen/api/types.ts"}));

@@ -66,7 +66,8 @@ std::string describe_found(const toml::node& node) {
 }
 
 Rejection invalid_type(const toml::node& node, std::string_view expected) {
-    return {node.source().begin, "invalid type: " + describe_found(node) + ", expected " + std::string(expected)};
+    return {node.source().begin,
+            "invalid type: " + describe_found(node) + ", expected " + std::string(expected)};
 }
 
 Decoded<std::string> read_string(const toml::node& node) {
@@ -265,7 +266,8 @@ Result<Config> parse_config(std::string_view toml_text) {
         return std::unexpected(describe_rejection(toml_text, error.source().begin, error.description()));
     }
     auto config = read_config(root);
-    if (!config) return std::unexpected(describe_rejection(toml_text, config.error().at, config.error().message));
+    if (!config)
+        return std::unexpected(describe_rejection(toml_text, config.error().at, config.error().message));
     return std::move(*config);
 }
 

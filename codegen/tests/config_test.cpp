@@ -114,7 +114,8 @@ TEST(ParseConfig, RustKernelForms) {
     ASSERT_TRUE(path.rust_kernel && std::holds_alternative<kernel::Path>(*path.rust_kernel));
     EXPECT_EQ(std::get<kernel::Path>(*path.rust_kernel).path, "../k");
 
-    Config git = parsed(R"(rust_kernel = { git = "https://example.invalid/k.git", branch = "main", version = "2" })");
+    Config git =
+        parsed(R"(rust_kernel = { git = "https://example.invalid/k.git", branch = "main", version = "2" })");
     ASSERT_TRUE(git.rust_kernel && std::holds_alternative<kernel::Git>(*git.rust_kernel));
     const auto& spec = std::get<kernel::Git>(*git.rust_kernel);
     EXPECT_EQ(spec.git, "https://example.invalid/k.git");

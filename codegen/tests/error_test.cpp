@@ -51,14 +51,15 @@ TEST(FormatReport, FurtherLinesOfASingleCauseAreIndentedByFour) {
 }
 
 TEST(FormatReport, FurtherLinesOfNumberedCausesAreIndentedBySeven) {
-    EXPECT_EQ(format_report(Error{"outer", {"FastAPI IR export failed (exit Some(2))\n--- stderr ---\n", "last"}}),
-              "Error: outer\n"
-              "\n"
-              "Caused by:\n"
-              "    0: FastAPI IR export failed (exit Some(2))\n"
-              "       --- stderr ---\n"
-              "       \n"
-              "    1: last\n");
+    EXPECT_EQ(
+        format_report(Error{"outer", {"FastAPI IR export failed (exit Some(2))\n--- stderr ---\n", "last"}}),
+        "Error: outer\n"
+        "\n"
+        "Caused by:\n"
+        "    0: FastAPI IR export failed (exit Some(2))\n"
+        "       --- stderr ---\n"
+        "       \n"
+        "    1: last\n");
 }
 
 TEST(Wrap, PutsTheOldMessageFirstAmongTheCauses) {

@@ -123,35 +123,11 @@ std::vector<std::string_view> named_types(const std::vector<ir::ZolvaChannel>& c
     return names;
 }
 
-std::string struct_declaration(std::string_view name, const ir::body::Struct& body) {
-    if (body.fields.empty()) return "export interface " + std::string(name) + " {}";
-    std::string text = "export interface " + std::string(name) + " {\n";
-    for (const auto& field : body.fields) {
-        std::string_view mark = field.required || field.default_value ? "" : "?";
-        render_into(text, "    {{Field}}{{Mark}}: {{Ts}}\n",
-                    {{"Field", field.name}, {"Mark", mark}, {"Ts", ts_type_expression(field.shape)}});
-    }
-    return text + "}";
-}
-
-std::string right_hand_side(const ir::NamedType& type) {
-    if (const auto* alias = std::get_if<ir::body::Alias>(&type.value))
-        return ts_type_expression(alias->target);
-    if (const auto* list = std::get_if<ir::body::List>(&type.value))
-        return ts_type_expression(ir::TypeShape{ir::shape::List{ir::Boxed(list->element)}});
-    return ts_type_expression(ir::TypeShape{ir::shape::Enum{std::get<ir::body::Enum>(type.value).values}});
-}
-
-std::string type_declaration(std::string_view name, const ir::NamedType& type) {
-    if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) return struct_declaration(name, *body);
-    return "export type " + std::string(name) + " = " + right_hand_side(type);
-}
-
 std::string declarations(const ir::ZolvaIR& ir, const std::vector<std::string_view>& names) {
     std::vector<std::string> decls;
     for (auto name : names) {
         auto found = ir.types.find(std::string(name));
-        if (found != ir.types.end()) decls.push_back(type_declaration(name, found->second));
+        if (found != ir.types.end()) decls.push_back(ts_type_declaration(name, found->second));
     }
     return join(decls, "\n\n");
 }

@@ -22,14 +22,10 @@ constexpr std::string_view kBanner = R"ts(
 )ts";
 
 constexpr std::string_view kTypeDeclaration = R"ts(
-export type {{Name}} = {{Type}}
-
-)ts";
+export type {{Name}} = {{Type}})ts";
 
 constexpr std::string_view kEmptyInterface = R"ts(
-export interface {{Name}} {}
-
-)ts";
+export interface {{Name}} {})ts";
 
 constexpr std::string_view kInterfaceOpen = R"ts(
 export interface {{Name}} {
@@ -43,6 +39,8 @@ constexpr std::string_view kInterfaceClose = R"ts(
 }
 
 )ts";
+
+constexpr std::string_view kDeclarationClose = "}";
 
 constexpr std::string_view kFetchImport = R"ts(
 import { zolvaFetch } from '@zolva/base'
@@ -291,7 +289,7 @@ void render_type_imports(std::string& out, const std::vector<std::string>& impor
     if (!imports.empty()) render_into(out, kTypeImports, {{"Imports", join(imports, ", ")}});
 }
 
-void render_struct(std::string& out, std::string_view name, const ir::body::Struct& body) {
+void append_struct_declaration(std::string& out, std::string_view name, const ir::body::Struct& body) {
     if (body.fields.empty()) {
         render_into(out, kEmptyInterface, {{"Name", name}});
         return;
@@ -304,7 +302,7 @@ void render_struct(std::string& out, std::string_view name, const ir::body::Stru
         bool optional = !field.required && !field.default_value;
         render_into(out, kMember, {{"Name", field.name}, {"Mark", optional ? "?" : ""}, {"Type", type}});
     }
-    render_into(out, kInterfaceClose, {});
+    out += kDeclarationClose;
 }
 
 std::string declared_type(const ir::NamedType& type) {
@@ -318,13 +316,18 @@ std::string declared_type(const ir::NamedType& type) {
     return text;
 }
 
+void append_declaration(std::string& out, std::string_view name, const ir::NamedType& type) {
+    if (const auto* body = std::get_if<ir::body::Struct>(&type.value))
+        append_struct_declaration(out, name, *body);
+    else
+        render_into(out, kTypeDeclaration, {{"Name", name}, {"Type", declared_type(type)}});
+}
+
 std::string render_types(const ir::ZolvaIR& ir) {
     std::string out = module_text(ir.types.size() * 64);
     for (const auto& [name, type] : ir.types) {
-        if (const auto* body = std::get_if<ir::body::Struct>(&type.value))
-            render_struct(out, name, *body);
-        else
-            render_into(out, kTypeDeclaration, {{"Name", name}, {"Type", declared_type(type)}});
+        append_declaration(out, name, type);
+        out += "\n\n";
     }
     return out;
 }
@@ -411,6 +414,12 @@ public:
 std::string ts_type_expression(const ir::TypeShape& shape) {
     std::string out;
     append_ts(out, shape);
+    return out;
+}
+
+std::string ts_type_declaration(std::string_view name, const ir::NamedType& type) {
+    std::string out;
+    append_declaration(out, name, type);
     return out;
 }
 

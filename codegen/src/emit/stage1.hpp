@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ir.hpp"
 
@@ -9,5 +10,8 @@ namespace zolva::emit {
 // The TypeScript type text of a shape. A list whose element text holds " | " groups the element,
 // "(A | B)[]", so the brackets apply to the whole union.
 std::string ts_type_expression(const ir::TypeShape& shape);
+
+// The declaration of a named type as the types module writes it, without a line break of its own.
+std::string ts_type_declaration(std::string_view name, const ir::NamedType& type);
 
 }  // namespace zolva::emit
