@@ -46,9 +46,9 @@ zolva::Result<std::string> read_text_file(const std::filesystem::path& path);
 // Refuses a generated path that could land outside the output directory.
 zolva::Result<void> check_emitted_path(std::string_view path);
 
-// Writes one target's files below the output directory, logging each one written.
-zolva::Result<void> write_emitted_files(std::string_view target,
-                                        const std::vector<zolva::emit::EmittedFile>& files,
+// Writes one target's files below the output directory, logging each one written; each file's text is
+// released as soon as it is written.
+zolva::Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emit::EmittedFile> files,
                                         const std::filesystem::path& output_dir, std::ostream& log);
 
 // One generation run; progress lines go to `log`.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,11 +80,13 @@ void drain(int out, int err, Outcome& outcome) {
     }
 }
 
-int wait_for(pid_t pid) {
+void wait_for(pid_t pid, Outcome& outcome) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) fail_setup("waitpid");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0)
+        if (errno != EINTR) fail_setup("wait4");
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.peak_kib = usage.ru_maxrss;
 }
 
 }  // namespace
@@ -105,7 +108,7 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     ::close(err[1]);
     Outcome outcome;
     drain(out[0], err[0], outcome);
-    outcome.status = wait_for(pid);
+    wait_for(pid, outcome);
     return outcome;
 }
 

@@ -8,12 +8,13 @@
 
 namespace zolva::e2e {
 
-// What a finished program left: its exit status (128 + the signal number when a signal ended it)
-// and everything it wrote on its two output streams.
+// What a finished program left: its exit status (128 + the signal number when a signal ended it),
+// everything it wrote on its two output streams, and its peak resident memory.
 struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
+    long peak_kib = 0;
 };
 
 // Runs `program` with `args` (no shell) in `cwd` (the current directory when empty), with `extra_env`

@@ -24,6 +24,7 @@
 #include "ir_reader.hpp"
 #include "kdl/parse.hpp"
 #include "run.hpp"
+#include "stress.hpp"
 #include "workload.hpp"
 
 extern char** environ;
@@ -185,6 +186,30 @@ void print_row(const Row& row) {
     if (row.fresh.status != 0 || row.rerun.status != 0) std::printf("  RUN FAILED (status %d)\n", row.fresh.status);
 }
 
+// Reading the IR and every emitter, in memory.
+double generation_seconds(const std::string& text) {
+    zolva::config::Config config = all_targets_config();
+    return best_of(2, [&] {
+        auto model = zolva::ir::parse_ir(text);
+        if (!model) {
+            std::cerr << "stress document rejected: " << model.error().message << "\n";
+            std::exit(1);
+        }
+        for (const auto& name : config.targets)
+            if (auto emitter = zolva::emit::target_by_name(name)) (void)emitter->emit(*model, config);
+    });
+}
+
+void print_stress_table() {
+    std::printf("\nlinear growth: reading and emitting at n and 5n (ratio 5 is linear)\n");
+    for (const auto& stress : zolva::bench::stress_cases()) {
+        double small = generation_seconds(stress.make(stress.n));
+        double large = generation_seconds(stress.make(stress.n * 5));
+        std::printf("  %-56s n = %-8d %8.1f ms  5n %8.1f ms  ratio %.2f\n", stress.name.c_str(), stress.n,
+                    small * 1e3, large * 1e3, large / small);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +228,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 1; i < rows.size(); ++i)
         std::printf("\nS = %d costs %.2f times S = %d (whole run, fresh output)\n", rows[i].scale,
                     rows[i].fresh.seconds / rows[i - 1].fresh.seconds, rows[i - 1].scale);
+
+    print_stress_table();
 
     fs::path example = ZOLVA_EXAMPLE_DIR;
     fs::path example_out = scratch / "example";

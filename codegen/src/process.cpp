@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -185,13 +186,25 @@ std::expected<pid_t, int> start(Launch& launch, const Pipe& out, const Pipe& err
     return pid;
 }
 
+// Reads what the pipe holds straight into the free room at the end of `sink`, making room first.
+ssize_t read_into(int fd, std::string& sink) {
+    constexpr std::size_t kLeastRoom = 65536;
+    const std::size_t used = sink.size();
+    ssize_t count = 0;
+    sink.resize_and_overwrite(std::max(sink.capacity(), used + kLeastRoom),
+                              [&](char* data, std::size_t size) {
+                                  count = ::read(fd, data + used, size - used);
+                                  return used + static_cast<std::size_t>(std::max<ssize_t>(count, 0));
+                              });
+    return count;
+}
+
 // Reads both streams together until each reaches end of file, so that neither can fill up and stall
 // the child.
 Result<Captured> drain(Fd out, Fd err) {
     Captured captured;
     std::array<Fd*, 2> fds{&out, &err};
     std::array<std::string*, 2> sinks{&captured.out, &captured.err};
-    std::array<char, 65536> buffer{};
     while (out.get() >= 0 || err.get() >= 0) {
         std::array<pollfd, 2> polled{{{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}}};
         if (::poll(polled.data(), polled.size(), -1) < 0) {
@@ -200,8 +213,7 @@ Result<Captured> drain(Fd out, Fd err) {
         }
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (fds[i]->get() < 0 || polled[i].revents == 0) continue;
-            ssize_t n = ::read(fds[i]->get(), buffer.data(), buffer.size());
-            if (n > 0) sinks[i]->append(buffer.data(), static_cast<std::size_t>(n));
+            const ssize_t n = read_into(fds[i]->get(), *sinks[i]);
             if (n == 0) fds[i]->reset();
             if (n < 0 && errno != EINTR && errno != EAGAIN) return std::unexpected(os_error(errno));
         }
@@ -222,15 +234,28 @@ std::string exit_text(int status) {
     return "None";
 }
 
-Error failure_message(const std::string& label, int status, const Captured& captured) {
-    return make_error(label + " failed (exit " + exit_text(status) + ")\n--- stderr ---\n" +
-                      utf8::decode_lossy(captured.err) + "\n--- stdout ---\n" +
-                      utf8::decode_lossy(captured.out));
+// The text itself when it is valid UTF-8, so that a flood of output is not copied once more.
+std::string decoded(std::string&& bytes) {
+    if (utf8::first_invalid(bytes)) return utf8::decode_lossy(bytes);
+    return std::move(bytes);
+}
+
+// Each captured stream is released as soon as it is part of the message.
+Error failure_message(const std::string& label, int status, Captured captured) {
+    const std::string head = label + " failed (exit " + exit_text(status) + ")\n--- stderr ---\n";
+    const std::string_view middle = "\n--- stdout ---\n";
+    std::string err = decoded(std::move(captured.err));
+    std::string message;
+    message.reserve(head.size() + err.size() + middle.size() + captured.out.size());
+    message.append(head).append(err);
+    err = std::string();
+    message.append(middle).append(decoded(std::move(captured.out)));
+    return make_error(std::move(message));
 }
 
 Result<std::string> checked_output(const std::string& label, int status, Captured captured) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::unexpected(failure_message(label, status, captured));
+        return std::unexpected(failure_message(label, status, std::move(captured)));
     if (auto invalid = utf8::first_invalid(captured.out))
         return std::unexpected(Error{label + ": non-UTF-8 stdout", {utf8::describe(*invalid)}});
     return std::move(captured.out);
