@@ -38,6 +38,9 @@ struct Misuse {
     std::string mentioned;  // what the parser's message must name
 };
 
+// Test names stay readable and the same from run to run.
+void PrintTo(const Misuse& misuse, std::ostream* out) { *out << misuse.name; }
+
 class UsageError : public ::testing::TestWithParam<Misuse> {};
 
 // A configuration that would fail if it were read shows that nothing is read.

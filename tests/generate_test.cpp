@@ -241,6 +241,9 @@ struct Expansion {
     Lines passes;  // each target's name, or "WARN <name>" for one without an emitter, in order
 };
 
+// Test names stay readable and the same from run to run.
+void PrintTo(const Expansion& expansion, std::ostream* out) { *out << expansion.name; }
+
 // The target passes as the log shows them: one entry per run of lines of one target.
 Lines passes_in(const Lines& lines) {
     Lines passes;

@@ -43,6 +43,12 @@ struct Completion {
     Names completed;
 };
 
+// Test names stay readable and the same from run to run.
+void PrintTo(const Completion& completion, std::ostream* out) {
+    for (const auto& name : completion.given) *out << "[" << name << "]";
+    *out << (completion.has_channels ? " with channels" : "");
+}
+
 class CompleteTargets : public ::testing::TestWithParam<Completion> {};
 
 TEST_P(CompleteTargets, InsertsStage1AndAppendsChannels) {

@@ -54,28 +54,53 @@ struct ChildRun {
     int status = 0;
 };
 
-ChildRun run_generator(const std::vector<std::string>& args) {
+pid_t spawn(std::vector<std::string> argv_text, int stdout_fd) {
     std::vector<char*> argv;
-    std::string program = ZOLVA_GENERATE_BIN;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& arg : copies) argv.push_back(arg.data());
+    for (auto& arg : argv_text) argv.push_back(arg.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ChildRun result;
-    auto start = Clock::now();
+    if (stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
         std::perror("posix_spawn");
         std::exit(1);
     }
-    rusage usage{};
-    wait4(pid, &result.status, 0, &usage);
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.peak_kib = usage.ru_maxrss;
     posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Runs the generator and reports its time, peak memory and status on standard output. A child
+// shares its parent's memory until it executes, so the generator is started from this small
+// process rather than from the bench itself, whose size would count as the child's peak.
+int launch(int argc, char** argv) {
+    std::vector<std::string> args{ZOLVA_GENERATE_BIN};
+    for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
+    auto start = Clock::now();
+    pid_t pid = spawn(args, -1);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%.9f %ld %d\n", seconds, usage.ru_maxrss, status);
+    return 0;
+}
+
+ChildRun run_generator(const std::vector<std::string>& args) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) std::exit(1);
+    std::vector<std::string> argv{"/proc/self/exe", "--launch"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = spawn(argv, fds[1]);
+    ::close(fds[1]);
+    char buffer[128] = {};
+    ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    ChildRun result;
+    if (n <= 0 || std::sscanf(buffer, "%lf %ld %d", &result.seconds, &result.peak_kib, &result.status) != 3)
+        std::exit(1);
     return result;
 }
 
@@ -213,6 +238,7 @@ void print_stress_table() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--launch") return launch(argc, argv);
     std::vector<int> scales{1, 10, 50};
     if (argc > 1) {
         scales.clear();

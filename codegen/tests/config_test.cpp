@@ -146,6 +146,9 @@ struct Rejected {
     std::string report;
 };
 
+// Test names stay readable and the same from run to run.
+void PrintTo(const Rejected& rejected, std::ostream* out) { *out << rejected.name; }
+
 class ParseConfigRejects : public ::testing::TestWithParam<Rejected> {};
 
 TEST_P(ParseConfigRejects, WithPositionLineCaretAndMessage) {
