@@ -110,8 +110,8 @@ void minimal_writer(const fs::path& root, const std::vector<zolva::emit::Emitted
     ::mkdir(root.c_str(), 0777);
     for (const auto& file : files) {
         std::string path = root.string() + "/" + file.path;
-        for (std::size_t slash = root.string().size() + 1; (slash = path.find('/', slash)) != std::string::npos;
-             ++slash) {
+        for (std::size_t slash = root.string().size() + 1;
+             (slash = path.find('/', slash)) != std::string::npos; ++slash) {
             std::string dir = path.substr(0, slash);
             if (made.insert(dir).second) ::mkdir(dir.c_str(), 0777);
         }
@@ -183,8 +183,9 @@ Row measure(int scale, const fs::path& scratch) {
 
     std::string targets = zolva::emit::join(kAllTargets, ",");
     fs::path run_dir = scratch / ("run-" + std::to_string(scale));
-    std::vector<std::string> args{"--from-json", ir_path.string(), "--target", targets, "--output",
-                                  run_dir.string(), "--config", (scratch / "absent.toml").string()};
+    std::vector<std::string> args{
+        "--from-json", ir_path.string(), "--target", targets,
+        "--output",    run_dir.string(), "--config", (scratch / "absent.toml").string()};
     row.fresh = run_generator(args);
     row.rerun = run_generator(args);
     fs::path floor_dir = scratch / ("floor-" + std::to_string(scale));
@@ -208,7 +209,8 @@ void print_row(const Row& row) {
                 static_cast<double>(row.rerun.peak_kib) / 1024);
     std::printf("  peak memory budget (IR + largest target + 8 MB): %.1f MB\n",
                 row.ir_mb + row.largest_target_mb + 8);
-    if (row.fresh.status != 0 || row.rerun.status != 0) std::printf("  RUN FAILED (status %d)\n", row.fresh.status);
+    if (row.fresh.status != 0 || row.rerun.status != 0)
+        std::printf("  RUN FAILED (status %d)\n", row.fresh.status);
 }
 
 // Reading the IR and every emitter, in memory.

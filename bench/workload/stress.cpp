@@ -22,7 +22,8 @@ std::string long_strings(int n) {
 std::string many_types(int n) {
     std::string out;
     for (int i = 0; i < n; ++i)
-        out += "type T" + std::to_string(i) + " { struct { field a { ref T" + std::to_string(i / 2) + "; }; }; }\n";
+        out += "type T" + std::to_string(i) + " { struct { field a { ref T" + std::to_string(i / 2) +
+               "; }; }; }\n";
     return out;
 }
 

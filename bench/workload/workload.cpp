@@ -10,17 +10,31 @@ constexpr int kContextsPerUnit = 200;
 constexpr int kChannelsPerUnit = 50;
 
 std::string type_name(int unit, int i) { return "Model" + std::to_string(unit) + "_" + std::to_string(i); }
-std::string context_name(int unit, int i) { return "group_" + std::to_string(unit) + "_" + std::to_string(i); }
+std::string context_name(int unit, int i) {
+    return "group_" + std::to_string(unit) + "_" + std::to_string(i);
+}
 
 void append_field_shape(std::string& out, int unit, int i, int k) {
     std::string other = type_name(unit, (i + k + 1) % kTypesPerUnit);
     switch (k % 6) {
-        case 0: out += "primitive integer"; break;
-        case 1: out += "ref " + other; break;
-        case 2: out += "list { optional { primitive string; }; }"; break;
-        case 3: out += "optional { list { ref " + other + "; }; }"; break;
-        case 4: out += "enum draft published archived"; break;
-        default: out += "union { primitive number; ref " + other + "; enum a b; }"; break;
+        case 0:
+            out += "primitive integer";
+            break;
+        case 1:
+            out += "ref " + other;
+            break;
+        case 2:
+            out += "list { optional { primitive string; }; }";
+            break;
+        case 3:
+            out += "optional { list { ref " + other + "; }; }";
+            break;
+        case 4:
+            out += "enum draft published archived";
+            break;
+        default:
+            out += "union { primitive number; ref " + other + "; enum a b; }";
+            break;
     }
 }
 
@@ -39,9 +53,15 @@ void append_type(std::string& out, int unit, int i) {
             }
             out += "    }\n";
             break;
-        case 1: out += "    list { ref " + type_name(unit, (i + 1) % kTypesPerUnit) + "; }\n"; break;
-        case 2: out += "    enum low medium high \"very high\"\n"; break;
-        default: out += "    alias { optional { primitive string; }; }\n"; break;
+        case 1:
+            out += "    list { ref " + type_name(unit, (i + 1) % kTypesPerUnit) + "; }\n";
+            break;
+        case 2:
+            out += "    enum low medium high \"very high\"\n";
+            break;
+        default:
+            out += "    alias { optional { primitive string; }; }\n";
+            break;
     }
     out += "}\n";
 }
@@ -61,7 +81,9 @@ void append_function(std::string& out, int unit, int i) {
             out += "    context " + context_name(unit, i % kContextsPerUnit) + "\n";
             if (i % 9 == 1) out += "    is-form #true\n    form-name form" + std::to_string(i) + "\n";
             break;
-        default: out += "    output-nullable #true\n    transport both\n"; break;
+        default:
+            out += "    output-nullable #true\n    transport both\n";
+            break;
     }
     out += "}\n";
 }
@@ -69,7 +91,8 @@ void append_function(std::string& out, int unit, int i) {
 void append_context(std::string& out, int unit, int i) {
     out += "context " + context_name(unit, i) + " {\n";
     for (int f = 1; f < kFunctionsPerUnit; f += 3)
-        if (f % kContextsPerUnit == i) out += "    function op_" + std::to_string(unit) + "_" + std::to_string(f) + "\n";
+        if (f % kContextsPerUnit == i)
+            out += "    function op_" + std::to_string(unit) + "_" + std::to_string(f) + "\n";
     out += "    param id { type integer; required #true; }\n";
     if (i % 2) out += "    param search { type string; shared-by other; }\n";
     out += "}\n";

@@ -43,7 +43,11 @@ void append_indented(std::string& out, const std::string& text, const std::strin
 }  // namespace
 
 std::string format_report(const Error& error) {
-    std::string out = "Error: " + error.message + "\n";
+    std::size_t size = error.message.size() + 32;
+    for (const auto& cause : error.causes) size += cause.size() + 16;
+    std::string out;
+    out.reserve(size);
+    out.append("Error: ").append(error.message).append("\n");
     if (error.causes.empty()) return out;
     out += "\nCaused by:\n";
     if (error.causes.size() == 1) {

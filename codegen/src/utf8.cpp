@@ -1,5 +1,8 @@
 #include "utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace zolva::utf8 {
 
 namespace {
@@ -38,11 +41,23 @@ long sequence_at(std::string_view s, std::size_t pos, bool& incomplete) {
     return static_cast<long>(need + 1);
 }
 
+// The end of the run of plain ASCII bytes that starts at `pos`, found eight bytes at a time.
+std::size_t skip_ascii(std::string_view s, std::size_t pos) {
+    while (pos + 8 <= s.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + pos, 8);
+        if (word & 0x8080808080808080ULL) break;
+        pos += 8;
+    }
+    while (pos < s.size() && static_cast<unsigned char>(s[pos]) < 0x80) ++pos;
+    return pos;
+}
+
 }  // namespace
 
 std::optional<InvalidSequence> first_invalid(std::string_view bytes) {
     std::size_t pos = 0;
-    while (pos < bytes.size()) {
+    while ((pos = skip_ascii(bytes, pos)) < bytes.size()) {
         bool incomplete = false;
         long n = sequence_at(bytes, pos, incomplete);
         if (n < 0) return InvalidSequence{pos, incomplete ? 0 : static_cast<std::size_t>(-n)};
@@ -63,6 +78,9 @@ std::string decode_lossy(std::string_view bytes) {
     out.reserve(bytes.size());
     std::size_t pos = 0;
     while (pos < bytes.size()) {
+        std::size_t ascii_end = skip_ascii(bytes, pos);
+        out.append(bytes.substr(pos, ascii_end - pos));
+        if ((pos = ascii_end) == bytes.size()) break;
         bool incomplete = false;
         long n = sequence_at(bytes, pos, incomplete);
         if (n > 0) {
