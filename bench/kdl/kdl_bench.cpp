@@ -1,11 +1,17 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <expected>
 #include <string>
+#include <utility>
 
 #include "kdl/parse.hpp"
+#include "workload.hpp"
 
 namespace {
+
+constexpr int kRuns = 10;
 
 // A fixed pseudo-random sequence, so every run measures the same document.
 struct Sequence {
@@ -62,25 +68,53 @@ std::string make_document(std::size_t target_bytes) {
     return out;
 }
 
+// A way of reading the document that counts its top-level nodes.
+using Reader = std::expected<std::size_t, kdl::ParseError> (*)(const std::string& document);
+
+std::expected<std::size_t, kdl::ParseError> read_whole(const std::string& document) {
+    auto parsed = kdl::parse(document);
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    return parsed->nodes.size();
+}
+
+std::expected<std::size_t, kdl::ParseError> read_streaming(const std::string& document) {
+    std::size_t nodes = 0;
+    auto read = kdl::parse_each(document, [&nodes](const kdl::Node&) { ++nodes; });
+    if (!read) return std::unexpected(std::move(read.error()));
+    return nodes;
+}
+
+// The best of several runs, in MB/s (10^6 bytes a second), or 0 after printing the error.
+double best_throughput(Reader reader, const std::string& document, std::size_t& nodes) {
+    double best = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        auto read = reader(document);
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        if (!read) {
+            std::fprintf(stderr, "kdl-bench: %zu:%zu: %s\n", read.error().line, read.error().column,
+                         read.error().reason.c_str());
+            return 0;
+        }
+        nodes = *read;
+        best = std::max(best, static_cast<double>(document.size()) / 1e6 / elapsed.count());
+    }
+    return best;
+}
+
+bool report(const char* label, const std::string& document) {
+    std::size_t nodes = 0;
+    double whole = best_throughput(read_whole, document, nodes);
+    double streaming = whole == 0 ? 0 : best_throughput(read_streaming, document, nodes);
+    if (streaming == 0) return false;
+    std::printf("%s: %.1f MB, %zu top-level nodes, best of %d runs: parse %.0f MB/s, parse_each %.0f MB/s\n",
+                label, static_cast<double>(document.size()) / 1e6, nodes, kRuns, whole, streaming);
+    return true;
+}
+
 }  // namespace
 
 int main() {
-    std::string document = make_document(48u << 20);
-    double best = 0;
-    std::size_t nodes = 0;
-    for (int run = 0; run < 5; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        auto parsed = kdl::parse(document);
-        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        if (!parsed) {
-            std::fprintf(stderr, "kdl-bench: %zu:%zu: %s\n", parsed.error().line, parsed.error().column,
-                         parsed.error().reason.c_str());
-            return 1;
-        }
-        nodes = parsed->nodes.size();
-        best = std::max(best, static_cast<double>(document.size()) / (1024.0 * 1024.0) / elapsed.count());
-    }
-    std::printf("%.1f MB parsed into %zu top-level nodes: best of 5 runs %.0f MB/s\n",
-                static_cast<double>(document.size()) / (1024.0 * 1024.0), nodes, best);
-    return 0;
+    bool ok = report("workload S=10", zolva::bench::make_workload(10));
+    return ok && report("generated", make_document(48u << 20)) ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <span>
 #include <utility>
 
 #include "kdl/parse.hpp"
@@ -39,19 +40,18 @@ const kdl::Entry* first_argument(const kdl::Node& node) {
 }
 
 // The children block, or no nodes when the block is absent.
-const std::vector<kdl::Node>& children_of(const kdl::Node& node) {
-    static const std::vector<kdl::Node> kNone;
-    return node.children ? *node.children : kNone;
+std::span<const kdl::Node> children_of(const kdl::Node& node) {
+    return node.children.value_or(std::span<const kdl::Node>());
 }
 
 Result<std::string> string_child(const kdl::Node& child) {
-    return context(first_string_arg(child), child.name + ": requires a string argument");
+    return context(first_string_arg(child), std::string(child.name) + ": requires a string argument");
 }
 
 Result<bool> flag_child(const kdl::Node& child) {
     const kdl::Entry* argument = first_argument(child);
     if (argument == nullptr || !std::holds_alternative<bool>(argument->value))
-        return fail(child.name + ": missing positional bool argument");
+        return fail(std::string(child.name) + ": missing positional bool argument");
     return std::get<bool>(argument->value);
 }
 
@@ -59,7 +59,7 @@ std::vector<std::string> string_arguments(const kdl::Node& node) {
     std::vector<std::string> values;
     for (const kdl::Entry& entry : node.entries) {
         if (entry.name) continue;
-        if (const auto* text = std::get_if<std::string>(&entry.value)) values.push_back(*text);
+        if (const auto* text = std::get_if<std::string_view>(&entry.value)) values.emplace_back(*text);
     }
     return values;
 }
@@ -87,7 +87,7 @@ Result<TypeShape> ref_shape(const kdl::Node& node) {
 }
 
 Result<TypeShape> boxed_shape(const kdl::Node& node) {
-    auto inner = single_shape(node, node.name);
+    auto inner = single_shape(node, std::string(node.name));
     if (!inner) return std::unexpected(std::move(inner.error()));
     if (node.name == "list") return TypeShape{shape::List{Boxed(std::move(*inner))}};
     return TypeShape{shape::Optional{Boxed(std::move(*inner))}};
@@ -109,7 +109,7 @@ DefaultValue default_from(const kdl::Value& value) {
     if (const auto* number = std::get_if<kdl::Float>(&value))
         return DefaultValue{std::in_place_type<double>, number->value};
     if (const auto* flag = std::get_if<bool>(&value)) return DefaultValue{std::in_place_type<bool>, *flag};
-    if (const auto* text = std::get_if<std::string>(&value))
+    if (const auto* text = std::get_if<std::string_view>(&value))
         return DefaultValue{std::in_place_type<std::string>, *text};
     return DefaultValue{std::in_place_type<default_value::Null>};
 }
@@ -144,7 +144,7 @@ Result<NamedType> read_type_body(const kdl::Node& body, const std::string& name)
     if (body.name == "enum") return NamedType{body::Enum{string_arguments(body)}};
     if (body.name != "alias" && body.name != "list")
         return fail("type " + name + ": unknown shape node " + quote(body.name));
-    auto shape = single_shape(body, "type " + name + " " + body.name);
+    auto shape = single_shape(body, "type " + name + " " + std::string(body.name));
     if (!shape) return std::unexpected(std::move(shape.error()));
     if (body.name == "alias") return NamedType{body::Alias{std::move(*shape)}};
     return NamedType{body::List{std::move(*shape)}};
@@ -181,7 +181,7 @@ struct FunctionDraft {
 
 Status read_function_child(FunctionDraft& draft, const kdl::Node& child, const std::string& name) {
     ZolvaFunction& function = draft.function;
-    const std::string& kind = child.name;
+    std::string_view kind = child.name;
     if (kind == "camel") return assign(draft.camel, string_child(child));
     if (kind == "input") return assign(function.input, string_child(child));
     if (kind == "has-input") return assign(function.has_input, flag_child(child));
@@ -348,9 +348,9 @@ Result<Primitive> Primitive::parse(std::string_view word) {
 Result<std::string> first_string_arg(const kdl::Node& node) {
     const kdl::Entry* argument = first_argument(node);
     if (argument == nullptr) return fail("node " + quote(node.name) + ": missing positional argument");
-    const auto* text = std::get_if<std::string>(&argument->value);
+    const auto* text = std::get_if<std::string_view>(&argument->value);
     if (text == nullptr) return fail("node " + quote(node.name) + ": positional argument is not a string");
-    return *text;
+    return std::string(*text);
 }
 
 Result<TypeShape> parse_type_shape(const kdl::Node& node) {
@@ -363,13 +363,14 @@ Result<TypeShape> parse_type_shape(const kdl::Node& node) {
 }
 
 Result<ZolvaIR> parse_ir(std::string_view text) {
-    auto document = kdl::parse(text);
-    if (!document) return fail("KDL parse error: Failed to parse KDL document");
     ZolvaIR ir;
-    for (const kdl::Node& node : document->nodes) {
-        if (auto status = read_top_level(ir, node); !status)
-            return std::unexpected(std::move(status.error()));
-    }
+    Status status;
+    // Past the first problem only the syntax is still checked, since a KDL error takes precedence.
+    auto read = kdl::parse_each(text, [&](const kdl::Node& node) {
+        if (status) status = read_top_level(ir, node);
+    });
+    if (!read) return fail("KDL parse error: Failed to parse KDL document");
+    if (!status) return std::unexpected(std::move(status.error()));
     return ir;
 }
 

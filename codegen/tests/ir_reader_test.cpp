@@ -144,6 +144,8 @@ const FailureCase kFailures[] = {
     {"widget x\nfunction \"a\" {}", {"unknown top-level KDL node \"widget\""}},
     {"function \"a\" { colour x }", {"function \"a\": unknown child \"colour\""}},
     {"function \"say \\\"hi\\\"\\n\" {}", {"function \"say \\\"hi\\\"\\n\": missing `camel`"}},
+    // A syntax error anywhere outranks a problem in an earlier node.
+    {"widget x\nfunction \"a\" {}\ntype \"A\" {", {"KDL parse error: Failed to parse KDL document"}},
 };
 
 TEST(ParseIr, FailuresGiveTheirWholeMessageChain) {

@@ -23,7 +23,9 @@ TEST(Utf8, FindsTheFirstInvalidSequenceWhereverItStands) {
     for (const auto& c : cases) {
         auto invalid = first_invalid(c.bytes);
         ASSERT_EQ(invalid.has_value(), c.description.has_value()) << c.bytes;
-        if (invalid) EXPECT_EQ(describe(*invalid), *c.description);
+        if (invalid) {
+            EXPECT_EQ(describe(*invalid), *c.description);
+        }
     }
 }
 

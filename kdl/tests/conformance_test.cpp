@@ -39,7 +39,8 @@ TEST_P(ConformanceTest, MatchesSuite) {
     if (GetParam().empty())
         GTEST_SKIP() << "KDL conformance suite not found at " << kSuite << " (KDL_SUITE_DIR)";
     std::string file = GetParam() + ".kdl";
-    auto document = kdl::parse(read_bytes(kSuite / "input" / file));
+    std::string text = read_bytes(kSuite / "input" / file);
+    auto document = kdl::parse(text);
     fs::path expected = kSuite / "expected_kdl" / file;
     if (!fs::exists(expected)) {
         EXPECT_FALSE(document) << "accepted, read as:\n" << kdl::to_canonical(*document);

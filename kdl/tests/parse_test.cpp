@@ -2,22 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 kdl::Document parse_ok(std::string_view text) {
     auto document = kdl::parse(text);
     EXPECT_TRUE(document) << text << " -> " << document.error().reason;
-    return document ? *document : kdl::Document{};
+    return document ? std::move(*document) : kdl::Document{};
 }
 
-const kdl::Value& first_arg(std::string_view text) {
+// The first argument of the first node; it lasts until the next call.
+const kdl::Value& first_arg(std::string text) {
+    static std::string source;
     static kdl::Document document;
-    document = parse_ok(text);
+    source = std::move(text);
+    document = parse_ok(source);
     static const kdl::Value kNone;
     if (document.nodes.empty() || document.nodes[0].entries.empty()) return kNone;
     return document.nodes[0].entries[0].value;
@@ -34,14 +40,14 @@ TEST(ParseTest, ReadsAnOrdinaryDocument) {
     EXPECT_EQ(package.type, "kind");
     EXPECT_EQ(package.name, "package");
     ASSERT_EQ(package.entries.size(), 3u);
-    EXPECT_EQ(std::get<std::string>(package.entries[0].value), "demo");
+    EXPECT_EQ(std::get<std::string_view>(package.entries[0].value), "demo");
     EXPECT_EQ(package.entries[1].name, "version");
-    EXPECT_EQ(std::get<kdl::Integer>(package.entries[1].value).decimal, "1");
+    EXPECT_EQ(kdl::decimal(std::get<kdl::Integer>(package.entries[1].value)), "1");
     EXPECT_EQ(std::get<bool>(package.entries[2].value), true);
     ASSERT_TRUE(package.children);
     ASSERT_EQ(package.children->size(), 2u);
     const kdl::Node& tokio = (*package.children)[1];
-    EXPECT_EQ(std::get<std::string>(tokio.entries[0].value), "tokio");
+    EXPECT_EQ(std::get<std::string_view>(tokio.entries[0].value), "tokio");
     EXPECT_TRUE(std::holds_alternative<kdl::Null>(tokio.entries[1].value));
     EXPECT_EQ(std::get<kdl::Float>(tokio.entries[2].value).value, 0.5);
 }
@@ -59,11 +65,12 @@ TEST(ParseTest, TellsNoChildrenBlockFromAnEmptyOne) {
 
 TEST(ParseTest, PropertyIsTheRightmostOfItsName) {
     auto document = parse_ok("n a=1 b=2 a=3 a");
-    const kdl::Node& node = document.nodes.at(0);
+    ASSERT_EQ(document.nodes.size(), 1u);
+    const kdl::Node& node = document.nodes[0];
     const kdl::Entry* a = kdl::property(node, "a");
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(std::get<kdl::Integer>(a->value).decimal, "3");
-    EXPECT_EQ(std::get<kdl::Integer>(kdl::property(node, "b")->value).decimal, "2");
+    EXPECT_EQ(kdl::decimal(std::get<kdl::Integer>(a->value)), "3");
+    EXPECT_EQ(kdl::decimal(std::get<kdl::Integer>(kdl::property(node, "b")->value)), "2");
     EXPECT_EQ(kdl::property(node, "c"), nullptr);
     EXPECT_EQ(node.entries.size(), 4u);
 }
@@ -80,7 +87,7 @@ class IntegerTest : public testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IntegerTest, KeepsExactValueAndLowBits) {
     const auto& integer = std::get<kdl::Integer>(first_arg("n " + GetParam().text));
-    EXPECT_EQ(integer.decimal, GetParam().decimal);
+    EXPECT_EQ(kdl::decimal(integer), GetParam().decimal);
     EXPECT_EQ(integer.low_bits, GetParam().low_bits);
 }
 
@@ -104,10 +111,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParseTest, ConvertsHugeHexadecimalIntegers) {
     // 16^300 - 1 has 362 decimal digits: 172184...375.
     const auto& integer = std::get<kdl::Integer>(first_arg("n 0x" + std::string(300, 'f')));
-    EXPECT_EQ(integer.decimal.size(), 362u);
-    EXPECT_EQ(integer.decimal.substr(0, 6), "172184");
-    EXPECT_EQ(integer.decimal.substr(359), "375");
+    std::string decimal = kdl::decimal(integer);
+    EXPECT_EQ(decimal.size(), 362u);
+    EXPECT_EQ(decimal.substr(0, 6), "172184");
+    EXPECT_EQ(decimal.substr(359), "375");
     EXPECT_EQ(integer.low_bits, UINT64_MAX);
+}
+
+TEST(ParseTest, ReadsAMegabyteIntegerInLinearTime) {
+    std::string digits = "1" + std::string(1 << 20, '0');
+    auto start = std::chrono::steady_clock::now();
+    const auto& integer = std::get<kdl::Integer>(first_arg("n -0x" + digits));
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(integer.low_bits, 0u);
+    EXPECT_EQ(integer.digits, digits);
+    EXPECT_TRUE(integer.negative);
+    // Linear reading takes milliseconds; converting the value to decimal would take many seconds.
+    EXPECT_LT(elapsed.count(), 10.0);
 }
 
 TEST(ParseTest, KeepsFloatValueAndText) {
@@ -135,7 +155,8 @@ std::string nested(std::string_view open, std::string_view close, std::size_t le
 }
 
 TEST(ParseTest, LimitsChildrenNesting) {
-    EXPECT_TRUE(kdl::parse(nested("a{", "}", kdl::kMaxDepth)));
+    std::string deepest = nested("a{", "}", kdl::kMaxDepth);
+    EXPECT_TRUE(kdl::parse(deepest));
     for (const std::string& text : {nested("a{", "}", kdl::kMaxDepth + 1), nested("a{", "}", 100'000),
                                     nested("a{", "", 100'000), "/-" + nested("a{", "}", 100'000)}) {
         auto document = kdl::parse(text);
@@ -146,11 +167,12 @@ TEST(ParseTest, LimitsChildrenNesting) {
 }
 
 TEST(ParseTest, ReadsDeeplyNestedBlockComments) {
-    auto closed = kdl::parse(nested("/*", "*/", 100'000) + "node");
+    std::string comments = nested("/*", "*/", 100'000);
+    std::string before_node = comments + "node";
+    auto closed = kdl::parse(before_node);
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->nodes.size(), 1u);
-    std::string comments = nested("/*", "*/", 100'000);
-    auto unclosed = kdl::parse(comments.substr(0, comments.size() - 2));
+    auto unclosed = kdl::parse(std::string_view(comments).substr(0, comments.size() - 2));
     ASSERT_FALSE(unclosed);
     EXPECT_EQ(unclosed.error().reason, "unclosed block comment");
 }
@@ -198,7 +220,8 @@ TEST(ParseTest, RejectsBareKeywordsEverywhere) {
         EXPECT_FALSE(kdl::parse(text)) << text;
     }
     auto quoted = parse_ok("n #true \"false\" truex k=#null");
-    EXPECT_EQ(quoted.nodes.at(0).entries.size(), 4u);
+    ASSERT_EQ(quoted.nodes.size(), 1u);
+    EXPECT_EQ(quoted.nodes[0].entries.size(), 4u);
 }
 
 TEST(ParseTest, AcceptsTheVersionMarkerAndBom) {
@@ -220,16 +243,65 @@ TEST(ParseTest, ReadsEveryStringForm) {
         "      two\\n\n"
         "\n"
         "    \"\"\" #\"\"\"\n  x\\\n  \"\"\"# ü-ident");
-    const auto& entries = document.nodes.at(0).entries;
+    ASSERT_EQ(document.nodes.size(), 1u);
+    const auto& entries = document.nodes[0].entries;
     ASSERT_EQ(entries.size(), 6u);
-    EXPECT_EQ(std::get<std::string>(entries[0].value),
+    EXPECT_EQ(std::get<std::string_view>(entries[0].value),
               "a\tb\xF0\x9F\x98\x80"
               "c");
-    EXPECT_EQ(std::get<std::string>(entries[1].value), "raw\\n");
-    EXPECT_EQ(std::get<std::string>(entries[2].value), "say \"#hi\"#");
-    EXPECT_EQ(std::get<std::string>(entries[3].value), "one\n  two\n\n");
-    EXPECT_EQ(std::get<std::string>(entries[4].value), "x\\");
-    EXPECT_EQ(std::get<std::string>(entries[5].value), "ü-ident");
+    EXPECT_EQ(std::get<std::string_view>(entries[1].value), "raw\\n");
+    EXPECT_EQ(std::get<std::string_view>(entries[2].value), "say \"#hi\"#");
+    EXPECT_EQ(std::get<std::string_view>(entries[3].value), "one\n  two\n\n");
+    EXPECT_EQ(std::get<std::string_view>(entries[4].value), "x\\");
+    EXPECT_EQ(std::get<std::string_view>(entries[5].value), "ü-ident");
+}
+
+// Each visited node as "name(arguments){children}", written while the node is still alive.
+std::string describe(const kdl::Node& node) {
+    std::string out(node.name);
+    for (const kdl::Entry& entry : node.entries) {
+        if (const auto* text = std::get_if<std::string_view>(&entry.value)) out.append(" ").append(*text);
+    }
+    if (!node.children) return out;
+    out += "{";
+    for (const kdl::Node& child : *node.children) out += describe(child) + ";";
+    return out + "}";
+}
+
+TEST(ParseEachTest, HandsOverEachTopLevelNodeInOrder) {
+    std::vector<std::string> seen;
+    auto result = kdl::parse_each("a x \"e\\u{73}c\"\n/-skipped { y }\nb { c \"q\\n\"; d {} }\ne",
+                                  [&seen](const kdl::Node& node) { seen.push_back(describe(node)); });
+    ASSERT_TRUE(result) << result.error().reason;
+    EXPECT_EQ(seen, (std::vector<std::string>{"a x esc", "b{c q\n;d{};}", "e"}));
+}
+
+TEST(ParseEachTest, ReportsASyntaxErrorAfterTheNodesBeforeIt) {
+    std::vector<std::string> seen;
+    auto visit = [&seen](const kdl::Node& node) { seen.push_back(describe(node)); };
+    auto late = kdl::parse_each("a\nb { c }\nd \"open", visit);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().line, 3u);
+    EXPECT_EQ(late.error().column, 3u);
+    EXPECT_EQ(late.error().reason, "unclosed string");
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b{c;}"}));
+
+    seen.clear();
+    auto invalid = kdl::parse_each("a\nb \"\xFF\"", visit);
+    ASSERT_FALSE(invalid);
+    EXPECT_EQ(invalid.error().reason, "invalid UTF-8");
+    EXPECT_TRUE(seen.empty());
+}
+
+template <typename T>
+constexpr bool kParses = requires(T text) {
+    kdl::parse(std::forward<T>(text));
+};
+
+TEST(ParseTest, RefusesATemporaryStringThatTheDocumentWouldOutlive) {
+    static_assert(kParses<std::string&>);
+    static_assert(kParses<std::string_view>);
+    static_assert(!kParses<std::string>);
 }
 
 }  // namespace

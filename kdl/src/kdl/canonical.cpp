@@ -63,8 +63,8 @@ void append_string(std::string& out, std::string_view text) {
 
 struct ValuePrinter {
     std::string& out;
-    void operator()(const std::string& text) const { append_string(out, text); }
-    void operator()(const Integer& integer) const { out += integer.decimal; }
+    void operator()(std::string_view text) const { append_string(out, text); }
+    void operator()(const Integer& integer) const { out += decimal(integer); }
     void operator()(const Float& number) const { out += number.text; }
     void operator()(bool flag) const { out += flag ? "#true" : "#false"; }
     void operator()(const Null&) const { out += "#null"; }

@@ -13,14 +13,6 @@ char32_t bits(std::string_view text, std::size_t offset) {
     return static_cast<unsigned char>(text[offset]) & 0x3F;
 }
 
-constexpr std::array<bool, 128> kAsciiIdentifier = [] {
-    std::array<bool, 128> table{};
-    for (int c = 0x21; c < 0x7F; ++c) table[c] = true;
-    for (char c : std::string_view("\\/(){};[]\"#=")) table[static_cast<unsigned char>(c)] = false;
-    return table;
-}();
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_sign(char c) { return c == '+' || c == '-'; }
 
 }  // namespace
@@ -72,7 +64,7 @@ bool is_disallowed(char32_t c) {
 }
 
 bool is_identifier_char(char32_t c) {
-    if (c < 0x80) return kAsciiIdentifier[c];
+    if (c < 0x80) return has_class(static_cast<char>(c), kIdentifier);
     bool newline = c == 0x85 || c == 0x2028 || c == 0x2029;
     return !newline && !is_space(c) && !is_disallowed(c);
 }
@@ -89,11 +81,9 @@ std::size_t non_ascii_space_length(std::string_view text, std::size_t offset) {
     return decoded.length != 0 && is_space(decoded.code_point) ? decoded.length : 0;
 }
 
-std::size_t identifier_end(std::string_view text, std::size_t offset) {
+std::size_t non_ascii_identifier_end(std::string_view text, std::size_t offset) {
     while (offset < text.size()) {
-        auto lead = static_cast<unsigned char>(text[offset]);
-        if (lead < 0x80) {
-            if (!kAsciiIdentifier[lead]) break;
+        if (has_class(text[offset], kIdentifier)) {
             ++offset;
             continue;
         }
@@ -104,14 +94,13 @@ std::size_t identifier_end(std::string_view text, std::size_t offset) {
     return offset;
 }
 
-BareKind classify_bare(std::string_view token) {
-    std::size_t start = !token.empty() && is_sign(token[0]) ? 1 : 0;
+// A token that starts with a sign or a point.
+BareKind classify_signed_bare(std::string_view token) {
+    std::size_t start = is_sign(token[0]) ? 1 : 0;
     std::string_view rest = token.substr(start);
     if (!rest.empty() && is_digit(rest[0])) return BareKind::kNumber;
     if (rest.size() > 1 && rest[0] == '.' && is_digit(rest[1])) return BareKind::kPointWithoutDigit;
-    bool keyword = token == "true" || token == "false" || token == "null" || token == "inf" ||
-                   token == "-inf" || token == "nan";
-    return keyword ? BareKind::kKeyword : BareKind::kIdentifier;
+    return token == "-inf" ? BareKind::kKeyword : BareKind::kIdentifier;
 }
 
 bool is_identifier_string(std::string_view text) {

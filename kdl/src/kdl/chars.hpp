@@ -1,10 +1,33 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kdl::chars {
+
+// What an ASCII byte is. Bytes from 0x80 on start longer code points: only kUnusualSpace has them, the
+// bytes that may start whitespace other than ASCII spaces and newlines (comments, line continuations).
+enum ByteClass : std::uint8_t { kSpace = 1, kNewline = 2, kIdentifier = 4, kUnusualSpace = 8 };
+
+inline constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0x21; c < 0x7F; ++c) table[c] = kIdentifier;
+    for (char c : std::string_view("\\/(){};[]\"#=")) table[static_cast<unsigned char>(c)] = 0;
+    table[' '] = table['\t'] = kSpace;
+    table['\n'] = table['\v'] = table['\f'] = table['\r'] = kNewline;
+    table['/'] = table['\\'] = kUnusualSpace;
+    for (int c = 0x80; c < 0x100; ++c) table[c] = kUnusualSpace;
+    return table;
+}();
+
+// Whether the byte is of one of the classes in the mask.
+inline bool has_class(char c, std::uint8_t classes) {
+    return (kByteClasses[static_cast<unsigned char>(c)] & classes) != 0;
+}
+inline bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 struct Decoded {
     char32_t code_point = 0;
@@ -38,13 +61,35 @@ inline std::size_t space_length(std::string_view text, std::size_t offset) {
     return lead == ' ' || lead == '\t' ? 1 : 0;
 }
 
+std::size_t non_ascii_identifier_end(std::string_view text, std::size_t offset);
+
+// Where the bytes of the classes in the mask that start at offset end.
+inline std::size_t class_run_end(std::string_view text, std::size_t offset, std::uint8_t classes) {
+    while (offset < text.size() && has_class(text[offset], classes)) ++offset;
+    return offset;
+}
+
 // Where an identifier that starts at offset ends.
-std::size_t identifier_end(std::string_view text, std::size_t offset);
+inline std::size_t identifier_end(std::string_view text, std::size_t offset) {
+    offset = class_run_end(text, offset, kIdentifier);
+    return offset < text.size() && !is_ascii(text[offset]) ? non_ascii_identifier_end(text, offset) : offset;
+}
 
 enum class BareKind { kIdentifier, kNumber, kPointWithoutDigit, kKeyword };
 
-// What a run of identifier characters stands for.
-BareKind classify_bare(std::string_view token);
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+BareKind classify_signed_bare(std::string_view token);
+
+// What a nonempty run of identifier characters stands for.
+inline BareKind classify_bare(std::string_view token) {
+    char first = token.front();
+    if (is_digit(first)) return BareKind::kNumber;
+    if (first == '+' || first == '-' || first == '.') return classify_signed_bare(token);
+    bool keyword = token.size() <= 5 && (token == "true" || token == "false" || token == "null" ||
+                                         token == "inf" || token == "nan");
+    return keyword ? BareKind::kKeyword : BareKind::kIdentifier;
+}
 
 // Whether the text may be written without quotes.
 bool is_identifier_string(std::string_view text);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <limits>
 
 #include "kdl/chars.hpp"
@@ -72,9 +72,12 @@ std::optional<Failure> find_invalid_text(std::string_view text) {
     return std::nullopt;
 }
 
+// Where the document starts, after a byte order mark.
+std::size_t content_start(std::string_view text) { return text.starts_with("\xEF\xBB\xBF") ? 3 : 0; }
+
 ParseError to_parse_error(std::string_view text, const Failure& failure) {
     ParseError error{1, 1, failure.reason};
-    std::size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    std::size_t i = content_start(text);
     while (i < failure.offset) {
         if (std::size_t newline = chars::newline_length(text, i); newline != 0) {
             ++error.line;
@@ -95,37 +98,38 @@ bool Parser::fail(std::size_t offset, std::string reason) {
     return false;
 }
 
-bool Parser::parse_document(std::vector<Node>& nodes) {
-    if (!parse_nodes(nodes)) return false;
-    return at_end() || fail(pos_, "unexpected '}' outside a children block");
-}
-
-// Moves the items collected since base into out.
-template <typename T>
-void take_scratch(std::vector<T>& scratch, std::size_t base, std::vector<T>& out) {
-    if (scratch.size() == base) return;
-    out.reserve(out.size() + scratch.size() - base);
-    std::move(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end(), std::back_inserter(out));
-    scratch.erase(scratch.begin() + static_cast<std::ptrdiff_t>(base), scratch.end());
-}
-
-// Nodes up to the end of the text or the '}' that closes their block.
-bool Parser::parse_nodes(std::vector<Node>& nodes) {
-    std::size_t base = node_scratch_.size();
+bool Parser::parse_document(const NodeVisitor& visit) {
     while (true) {
         if (!skip_line_space()) return false;
-        if (at_end() || peek() == '}') break;
-        bool dashed = looking_at("/-");
-        if (dashed) {
-            pos_ += 2;
-            if (!skip_line_space()) return false;
-        }
+        if (at_end()) return true;
+        if (peek() == '}') return fail(pos_, "unexpected '}' outside a children block");
         Node node;
-        if (!parse_node(node) || !parse_terminator()) return false;
-        if (!dashed) node_scratch_.push_back(std::move(node));
+        bool dashed = false;
+        if (!parse_sibling(node, dashed)) return false;
+        if (!dashed) visit(node);
     }
-    take_scratch(node_scratch_, base, nodes);
-    return true;
+}
+
+// One node of a sequence, after the line space before it; a dashed one is read and then discarded.
+bool Parser::parse_sibling(Node& node, bool& dashed) {
+    dashed = looking_at("/-");
+    if (dashed) {
+        pos_ += 2;
+        if (!skip_line_space()) return false;
+    }
+    return parse_node(node) && parse_terminator();
+}
+
+// Nodes up to the end of the text or the '}' that closes their block, left on the node scratch.
+bool Parser::parse_nodes() {
+    while (true) {
+        if (!skip_line_space()) return false;
+        if (at_end() || peek() == '}') return true;
+        Node node;
+        bool dashed = false;
+        if (!parse_sibling(node, dashed)) return false;
+        if (!dashed) node_scratch_.push_back(node);
+    }
 }
 
 bool Parser::parse_node(Node& node) {
@@ -148,28 +152,32 @@ bool Parser::parse_node_tail(Node& node) {
         }
         if (peek() == '{') {
             if (node.children) return fail(pos_, "a node has only one children block");
-            take_scratch(entry_scratch_, entries_base, node.entries);
-            block_seen = true;
-            if (!parse_children(node.children.emplace())) return false;
+            end_entries(node, entries_base, block_seen);
+            if (!parse_children(node.children)) return false;
             continue;
         }
         if (block_seen) return fail(pos_, "arguments and properties must come before the children block");
         if (pos_ == before) return fail(pos_, "expected whitespace before an argument or property");
-        Entry entry;
-        if (!parse_entry(entry)) return false;
-        entry_scratch_.push_back(std::move(entry));
+        if (!parse_entry(entry_scratch_.emplace_back())) return false;
     }
-    take_scratch(entry_scratch_, entries_base, node.entries);
+    end_entries(node, entries_base, block_seen);
     return true;
+}
+
+// The entries end at the first children block, or else with the node: then they move to the arena.
+inline void Parser::end_entries(Node& node, std::size_t base, bool& ended) {
+    if (ended) return;
+    node.entries = arena_.copy(std::span<const Entry>(entry_scratch_).subspan(base));
+    entry_scratch_.resize(base);
+    ended = true;
 }
 
 bool Parser::parse_slashdashed(Node& node, std::size_t entries_base, bool& block_seen) {
     pos_ += 2;
     if (!skip_line_space()) return false;
     if (peek() == '{') {
-        take_scratch(entry_scratch_, entries_base, node.entries);
-        block_seen = true;
-        std::vector<Node> discarded;
+        end_entries(node, entries_base, block_seen);
+        std::optional<std::span<const Node>> discarded;
         return parse_children(discarded);
     }
     if (block_seen) return fail(pos_, "arguments and properties must come before the children block");
@@ -177,24 +185,22 @@ bool Parser::parse_slashdashed(Node& node, std::size_t entries_base, bool& block
     return parse_entry(discarded);
 }
 
-bool Parser::parse_children(std::vector<Node>& children) {
+bool Parser::parse_children(std::optional<std::span<const Node>>& children) {
     std::size_t open = pos_;
     if (++depth_ > kMaxDepth) return fail(open, "children blocks nested too deeply");
     ++pos_;
-    if (!parse_nodes(children)) return false;
+    std::size_t base = node_scratch_.size();
+    if (!parse_nodes()) return false;
     if (at_end()) return fail(open, "unclosed children block");
     ++pos_;
     --depth_;
+    children = arena_.copy(std::span<const Node>(node_scratch_).subspan(base));
+    node_scratch_.resize(base);
     return true;
 }
 
-bool Parser::at_node_end() const {
-    char c = peek();
-    return at_end() || c == ';' || c == '}' || chars::newline_length(text_, pos_) != 0 || looking_at("//");
-}
-
 // What follows a node: at_node_end() already holds.
-bool Parser::parse_terminator() {
+inline bool Parser::parse_terminator() {
     if (peek() == ';') {
         ++pos_;
     } else if (looking_at("//")) {
@@ -205,12 +211,12 @@ bool Parser::parse_terminator() {
     return true;
 }
 
-bool Parser::parse_entry(Entry& entry) {
+inline bool Parser::parse_entry(Entry& entry) {
     if (peek() == '(') {
         return parse_type(entry.type) && skip_node_space() && parse_value(entry.value);
     }
     if (!parse_value(entry.value)) return false;
-    auto* key = std::get_if<std::string>(&entry.value);
+    auto* key = std::get_if<std::string_view>(&entry.value);
     if (key == nullptr) return true;
     std::size_t after_key = pos_;
     if (!skip_node_space()) return false;
@@ -219,7 +225,7 @@ bool Parser::parse_entry(Entry& entry) {
         return true;
     }
     ++pos_;
-    entry.name = std::move(*key);
+    entry.name = *key;
     return parse_property_value(entry);
 }
 
@@ -231,7 +237,7 @@ bool Parser::parse_property_value(Entry& entry) {
     return parse_value(entry.value);
 }
 
-bool Parser::parse_type(std::optional<std::string>& type) {
+bool Parser::parse_type(std::optional<std::string_view>& type) {
     ++pos_;
     if (!skip_node_space() || !parse_string(type.emplace(), "a type name") || !skip_node_space())
         return false;
@@ -240,51 +246,67 @@ bool Parser::parse_type(std::optional<std::string>& type) {
     return true;
 }
 
-bool Parser::parse_string(std::string& out, std::string_view what) {
+inline bool Parser::parse_string(std::string_view& out, std::string_view what) {
+    if (parse_identifier(out)) return true;
     std::size_t start = pos_;
     Value value;
     if (at_node_end() || peek() == ')' || peek() == '{' || peek() == '=') {
         return fail(start, "expected " + std::string(what));
     }
     if (!parse_value(value)) return false;
-    auto* text = std::get_if<std::string>(&value);
+    auto* text = std::get_if<std::string_view>(&value);
     if (text == nullptr) return fail(start, std::string(what) + " must be a string");
-    out = std::move(*text);
+    out = *text;
     return true;
 }
 
-bool Parser::parse_value(Value& value) {
+// A plain identifier, the most common string, read without the dispatch of parse_value.
+inline bool Parser::parse_identifier(std::string_view& out) {
+    std::size_t end = chars::identifier_end(text_, pos_);
+    std::string_view token = text_.substr(pos_, end - pos_);
+    if (token.empty() || chars::classify_bare(token) != chars::BareKind::kIdentifier) return false;
+    out = token;
+    pos_ = end;
+    return true;
+}
+
+inline bool Parser::parse_value(Value& value) {
     char c = peek();
-    if (c == '"') return parse_quoted(value.emplace<std::string>());
+    if (c == '"') return parse_quoted(value.emplace<std::string_view>());
     if (c != '#') return parse_bare(value);
     std::size_t hashes = 0;
     while (pos_ + hashes < text_.size() && text_[pos_ + hashes] == '#') ++hashes;
     if (pos_ + hashes < text_.size() && text_[pos_ + hashes] == '"') {
-        return parse_raw(value.emplace<std::string>(), hashes);
+        return parse_raw(value.emplace<std::string_view>(), hashes);
     }
     return parse_keyword(value);
 }
 
-bool Parser::parse_bare(Value& value) {
+inline bool Parser::parse_bare(Value& value) {
+    if (std::string_view word; parse_identifier(word)) {
+        value = word;
+        return true;
+    }
     std::size_t start = pos_;
     std::size_t end = chars::identifier_end(text_, pos_);
     std::string_view token = text_.substr(start, end - start);
     if (token.empty()) return fail(start, "expected a value");
     switch (chars::classify_bare(token)) {
         case chars::BareKind::kIdentifier:
-            value.emplace<std::string>(token);
-            break;
+            assert(false && "parse_identifier reads identifiers");
+            return false;
         case chars::BareKind::kNumber: {
-            auto number = parse_number(token);
+            auto number = parse_number(token, arena_);
             if (!number) return fail(start, number.error());
-            value = std::move(*number);
+            value = *number;
             break;
         }
         case chars::BareKind::kPointWithoutDigit:
             return fail(start, "a number needs a digit before the point");
-        case chars::BareKind::kKeyword:
-            return fail(start,
-                        "'" + std::string(token) + "' must be written #" + std::string(token) + " or quoted");
+        case chars::BareKind::kKeyword: {
+            std::string word(token);
+            return fail(start, "'" + word + "' must be written #" + word + " or quoted");
+        }
     }
     pos_ = end;
     return true;
@@ -300,7 +322,7 @@ bool Parser::parse_keyword(Value& value) {
     } else if (word == "null") {
         value = Null{};
     } else if (word == "inf" || word == "-inf") {
-        value = Float{word == "inf" ? kInf : -kInf, "#" + std::string(word)};
+        value = Float{word == "inf" ? kInf : -kInf, word == "inf" ? "#inf" : "#-inf"};
     } else if (word == "nan") {
         value = Float{std::numeric_limits<double>::quiet_NaN(), "#nan"};
     } else {
@@ -312,10 +334,13 @@ bool Parser::parse_keyword(Value& value) {
 
 bool Parser::skip_ws() {
     while (true) {
-        if (std::size_t space = chars::space_length(text_, pos_); space != 0) {
-            pos_ += space;
-        } else if (looking_at("/*")) {
+        skip_ascii(chars::kSpace);
+        if (at_end()) return true;
+        if (text_[pos_] == '/') {
+            if (!looking_at("/*")) return true;
             if (!skip_block_comment()) return false;
+        } else if (std::size_t space = chars::space_length(text_, pos_); space != 0) {
+            pos_ += space;
         } else {
             return true;
         }
@@ -367,7 +392,7 @@ bool Parser::skip_escline() {
     return true;
 }
 
-bool Parser::skip_node_space() {
+bool Parser::skip_unusual_node_space() {
     while (true) {
         if (!skip_ws()) return false;
         if (peek() != '\\') return true;
@@ -375,9 +400,9 @@ bool Parser::skip_node_space() {
     }
 }
 
-bool Parser::skip_line_space() {
+bool Parser::skip_unusual_line_space() {
     while (true) {
-        if (!skip_node_space()) return false;
+        if (!skip_unusual_node_space()) return false;
         if (std::size_t newline = chars::newline_length(text_, pos_); newline != 0) {
             pos_ += newline;
         } else if (looking_at("//")) {
@@ -390,15 +415,34 @@ bool Parser::skip_line_space() {
 
 }  // namespace detail
 
-std::expected<Document, ParseError> parse(std::string_view text) {
+namespace {
+
+// Reads the text with a parser that keeps what it makes in arena.
+std::expected<void, ParseError> read(std::string_view text, Arena& arena, const NodeVisitor& visit) {
     if (auto invalid = detail::find_invalid_text(text))
         return std::unexpected(detail::to_parse_error(text, *invalid));
-    detail::Parser parser(text, text.starts_with("\xEF\xBB\xBF") ? 3 : 0);
+    detail::Parser parser(text, detail::content_start(text), arena);
+    if (!parser.parse_document(visit)) return std::unexpected(detail::to_parse_error(text, parser.failure()));
+    return {};
+}
+
+}  // namespace
+
+std::expected<Document, ParseError> parse(std::string_view text) {
     Document document;
-    if (!parser.parse_document(document.nodes)) {
-        return std::unexpected(detail::to_parse_error(text, parser.failure()));
-    }
+    std::vector<Node> nodes;
+    auto read_all = read(text, document.storage, [&nodes](const Node& node) { nodes.push_back(node); });
+    if (!read_all) return std::unexpected(std::move(read_all.error()));
+    document.nodes = document.storage.copy(std::span<const Node>(nodes));
     return document;
+}
+
+std::expected<void, ParseError> parse_each(std::string_view text, const NodeVisitor& visit) {
+    Arena arena;
+    return read(text, arena, [&](const Node& node) {
+        visit(node);
+        arena.reset();
+    });
 }
 
 }  // namespace kdl

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,18 @@ struct ParseError {
 // Documents nested deeper than this are rejected rather than risking the stack.
 constexpr std::size_t kMaxDepth = 1000;
 
+using NodeVisitor = std::function<void(const Node&)>;
+
+// The whole document. It views the text, which must outlive it.
 std::expected<Document, ParseError> parse(std::string_view text);
+
+// A temporary string would leave the document viewing freed memory.
+template <typename T>
+requires std::same_as<T, std::string> std::expected<Document, ParseError> parse(T&& text)
+= delete;
+
+// Reads the document one top-level node at a time, in order, handing each complete node to visit.
+// The node and everything it holds last only until visit returns; an error ends the reading.
+std::expected<void, ParseError> parse_each(std::string_view text, const NodeVisitor& visit);
 
 }  // namespace kdl

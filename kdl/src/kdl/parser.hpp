@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kdl/arena.hpp"
+#include "kdl/chars.hpp"
 #include "kdl/document.hpp"
+#include "kdl/parse.hpp"
 
 namespace kdl::detail {
 
@@ -19,48 +23,71 @@ struct Failure {
 // without disallowed code points. Every member returns false once it has recorded a failure.
 class Parser {
 public:
-    Parser(std::string_view text, std::size_t start) : text_(text), pos_(start) {}
+    // What the nodes hold is kept in arena, apart from strings that view the text as they stand.
+    Parser(std::string_view text, std::size_t start, Arena& arena)
+        : text_(text), pos_(start), arena_(arena) {}
 
-    bool parse_document(std::vector<Node>& nodes);
+    bool parse_document(const NodeVisitor& visit);
     const Failure& failure() const { return *failure_; }
 
 private:
     bool fail(std::size_t offset, std::string reason);
     bool at_end() const { return pos_ >= text_.size(); }
     char peek() const { return at_end() ? '\0' : text_[pos_]; }
-    bool looking_at(std::string_view token) const { return text_.substr(pos_).starts_with(token); }
+    bool looking_at(std::string_view token) const { return rest().starts_with(token); }
+    std::string_view rest() const { return {text_.data() + pos_, text_.size() - pos_}; }
 
-    // Whitespace and comments.
+    // Whitespace and comments. Runs of ASCII spaces and newlines, the common case, take the inline paths.
+    void skip_ascii(std::uint8_t classes) { pos_ = chars::class_run_end(text_, pos_, classes); }
+    bool at_unusual_space() const { return !at_end() && chars::has_class(text_[pos_], chars::kUnusualSpace); }
+    bool skip_node_space() {
+        skip_ascii(chars::kSpace);
+        return !at_unusual_space() || skip_unusual_node_space();
+    }
+    bool skip_line_space() {
+        skip_ascii(chars::kSpace | chars::kNewline);
+        return !at_unusual_space() || skip_unusual_line_space();
+    }
+    bool skip_unusual_node_space();
+    bool skip_unusual_line_space();
     bool skip_ws();
     bool skip_block_comment();
     void skip_line_comment();
     bool skip_escline();
-    bool skip_node_space();
-    bool skip_line_space();
     bool skip_escaped_whitespace();
 
     // Nodes and entries.
-    bool parse_nodes(std::vector<Node>& nodes);
+    bool parse_sibling(Node& node, bool& dashed);
+    bool parse_nodes();
     bool parse_node(Node& node);
     bool parse_node_tail(Node& node);
     bool parse_slashdashed(Node& node, std::size_t entries_base, bool& block_seen);
-    bool parse_children(std::vector<Node>& children);
+    bool parse_children(std::optional<std::span<const Node>>& children);
     bool parse_terminator();
-    bool at_node_end() const;
+    bool at_node_end() const {
+        if (at_end()) return true;
+        char c = text_[pos_];
+        if (chars::has_class(c, chars::kIdentifier | chars::kSpace)) return false;
+        return c == ';' || c == '}' || chars::newline_length(text_, pos_) != 0 || looking_at("//");
+    }
     bool parse_entry(Entry& entry);
     bool parse_property_value(Entry& entry);
-    bool parse_type(std::optional<std::string>& type);
-    bool parse_string(std::string& out, std::string_view what);
+    bool parse_type(std::optional<std::string_view>& type);
+    bool parse_string(std::string_view& out, std::string_view what);
+    bool parse_identifier(std::string_view& out);
     bool parse_value(Value& value);
     bool parse_bare(Value& value);
     bool parse_keyword(Value& value);
+    void end_entries(Node& node, std::size_t base, bool& ended);
 
     // Strings.
-    bool parse_quoted(std::string& out);
+    bool parse_quoted(std::string_view& out);
+    std::size_t quoted_run_end(std::size_t offset) const;
+    bool parse_escaped_quoted(std::string_view& out, std::size_t start, std::size_t run);
     bool parse_escape(std::string& out);
     bool parse_unicode_escape(std::string& out, std::size_t start);
-    bool parse_raw(std::string& out, std::size_t hashes);
-    bool parse_multi_line(std::string& out, std::size_t hashes);
+    bool parse_raw(std::string_view& out, std::size_t hashes);
+    bool parse_multi_line(std::string_view& out, std::size_t hashes);
     bool scan_multi_line_body(std::string& body, std::size_t start);
     bool scan_raw_multi_line_body(std::string& body, std::size_t start, std::size_t hashes);
     bool closes_raw(std::size_t offset, std::size_t hashes) const;
@@ -69,11 +96,13 @@ private:
     std::string_view text_;
     std::size_t pos_;
     std::size_t depth_ = 0;
+    Arena& arena_;
     std::optional<Failure> failure_;
-    // Nodes and entries collect here while their block or node is open, so each finished vector is
-    // allocated once at its exact size.
+    // The children of the open blocks and the entries of the open nodes collect here, so each finished
+    // run goes to the arena in one piece.
     std::vector<Node> node_scratch_;
     std::vector<Entry> entry_scratch_;
+    std::string decoded_;  // a string with escapes while it is being read
 };
 
 }  // namespace kdl::detail

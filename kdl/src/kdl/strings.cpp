@@ -75,29 +75,43 @@ void resolve_escapes(std::string_view text, std::string& out) {
 
 }  // namespace
 
-bool Parser::parse_quoted(std::string& out) {
+bool Parser::parse_quoted(std::string_view& out) {
     if (looking_at("\"\"\"")) return parse_multi_line(out, 0);
     std::size_t start = pos_++;
-    while (!at_end()) {
-        std::size_t run = pos_;
-        while (pos_ < text_.size() && !kStringStop[static_cast<unsigned char>(text_[pos_])]) ++pos_;
-        out.append(text_.substr(run, pos_ - run));
-        if (at_end()) break;
-        char c = text_[pos_];
-        if (c == '"') {
-            ++pos_;
-            return true;
-        }
-        if (c == '\\') {
-            if (!parse_escape(out)) return false;
-        } else if (chars::newline_length(text_, pos_) != 0) {
-            return fail(pos_, "a quoted string cannot contain a newline; use \\n or a multi-line string");
-        } else {
-            out.push_back(c);
-            ++pos_;
-        }
+    std::size_t run = pos_;
+    pos_ = quoted_run_end(pos_);
+    if (peek() != '"') return parse_escaped_quoted(out, start, run);
+    out = text_.substr(run, pos_ - run);
+    ++pos_;
+    return true;
+}
+
+// Where the bytes that stand for themselves in a quoted string end.
+std::size_t Parser::quoted_run_end(std::size_t offset) const {
+    while (offset < text_.size()) {
+        auto c = static_cast<unsigned char>(text_[offset]);
+        if (kStringStop[c] && (c < 0x80 || chars::newline_length(text_, offset) != 0)) break;
+        ++offset;
     }
-    return fail(start, "unclosed string");
+    return offset;
+}
+
+// The rest of a quoted string that does not end at its first stop, decoded into the arena.
+bool Parser::parse_escaped_quoted(std::string_view& out, std::size_t start, std::size_t run) {
+    decoded_.clear();
+    while (true) {
+        decoded_.append(text_.substr(run, pos_ - run));
+        if (at_end()) return fail(start, "unclosed string");
+        if (peek() == '"') break;
+        if (peek() != '\\')
+            return fail(pos_, "a quoted string cannot contain a newline; use \\n or a multi-line string");
+        if (!parse_escape(decoded_)) return false;
+        run = pos_;
+        pos_ = quoted_run_end(pos_);
+    }
+    ++pos_;
+    out = arena_.copy(decoded_);
+    return true;
 }
 
 bool Parser::parse_escape(std::string& out) {
@@ -148,14 +162,14 @@ bool Parser::closes_raw(std::size_t offset, std::size_t hashes) const {
     return true;
 }
 
-bool Parser::parse_raw(std::string& out, std::size_t hashes) {
+bool Parser::parse_raw(std::string_view& out, std::size_t hashes) {
     std::size_t start = pos_;
     pos_ += hashes;
     if (looking_at("\"\"\"")) return parse_multi_line(out, hashes);
     std::size_t content = ++pos_;
     for (; !at_end(); ++pos_) {
         if (text_[pos_] == '"' && closes_raw(pos_ + 1, hashes)) {
-            out.assign(text_.substr(content, pos_ - content));
+            out = text_.substr(content, pos_ - content);
             pos_ += 1 + hashes;
             return true;
         }
@@ -166,7 +180,7 @@ bool Parser::parse_raw(std::string& out, std::size_t hashes) {
     return fail(start, "unclosed raw string");
 }
 
-bool Parser::parse_multi_line(std::string& out, std::size_t hashes) {
+bool Parser::parse_multi_line(std::string_view& out, std::size_t hashes) {
     std::size_t start = pos_ - hashes;
     pos_ += 3;
     std::size_t newline = chars::newline_length(text_, pos_);
@@ -175,7 +189,10 @@ bool Parser::parse_multi_line(std::string& out, std::size_t hashes) {
     std::string body;
     bool scanned =
         hashes == 0 ? scan_multi_line_body(body, start) : scan_raw_multi_line_body(body, start, hashes);
-    return scanned && dedent(body, out, hashes == 0, start);
+    decoded_.clear();
+    if (!scanned || !dedent(body, decoded_, hashes == 0, start)) return false;
+    out = arena_.copy(decoded_);
+    return true;
 }
 
 // The body up to the closing quotes, with newlines as LF, whitespace escapes removed and other
