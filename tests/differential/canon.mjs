@@ -42,12 +42,13 @@ function formatNumber(source) {
     const text = source.replaceAll("_", "");
     const negative = text.startsWith("-");
     const unsigned = text.replace(/^[+-]/, "");
-    if (/^0[xob]/.test(unsigned) || /^[0-9]+$/.test(unsigned)) {
+    if (/^(0x[0-9a-fA-F]+|0o[0-7]+|0b[01]+|[0-9]+)$/.test(unsigned)) {
         const magnitude = BigInt(unsigned);
         return (negative && magnitude !== 0n ? "-" : "") + magnitude.toString();
     }
-    const match = /^([0-9.]+)(?:[eE]([+-]?)([0-9]+))?$/.exec(unsigned);
-    if (!match) throw new Error(`unexpected number text ${source}`);
+    const match = /^([0-9]+(?:\.[0-9]+)?)(?:[eE]([+-]?)([0-9]+))?$/.exec(unsigned);
+    // Text the reference took for a number but that is none: shown as is, so it cannot match.
+    if (!match) return `<number ${source}>`;
     const exponent = match[3] === undefined ? "" : `E${match[2] || "+"}${match[3]}`;
     return (negative ? "-" : "") + match[1] + exponent;
 }
@@ -107,7 +108,7 @@ export function canonicalise(bytes) {
     return {ok: true, text: formatDocument(document)};
 }
 
-function checkSuite(dir) {
+export function checkSuite(dir) {
     const failures = [];
     const names = readdirSync(join(dir, "input")).filter((name) => name.endsWith(".kdl")).sort();
     for (const name of names) {
