@@ -149,7 +149,8 @@ Row measure(int scale, const fs::path& scratch) {
     std::ofstream(ir_path, std::ios::binary) << text;
     int runs = scale >= 50 ? 1 : 3;
 
-    row.parse_s = best_of(runs, [&] { (void)kdl::parse(text); });
+    // The run reads the document node by node, as parse_each does.
+    row.parse_s = best_of(runs, [&] { (void)kdl::parse_each(text, [](const kdl::Node&) {}); });
     double whole_read = best_of(runs, [&] { (void)zolva::ir::parse_ir(text); });
     row.build_s = std::max(0.0, whole_read - row.parse_s);
     auto model = zolva::ir::parse_ir(text);
@@ -197,7 +198,7 @@ Row measure(int scale, const fs::path& scratch) {
 void print_row(const Row& row) {
     std::printf("\nS = %d: IR %.1f MB, %zu files, %.1f MB written (largest target %.1f MB)\n", row.scale,
                 row.ir_mb, row.files, row.output_mb, row.largest_target_mb);
-    std::printf("  KDL parse      %8.1f ms  (%.0f MB/s)\n", row.parse_s * 1e3, row.ir_mb / row.parse_s);
+    std::printf("  KDL parse      %8.1f ms  (%.0f MB/s, node by node)\n", row.parse_s * 1e3, row.ir_mb / row.parse_s);
     std::printf("  IR build       %8.1f ms\n", row.build_s * 1e3);
     for (const auto& [name, t] : row.emitters) std::printf("  emit %-9s %8.1f ms\n", name.c_str(), t * 1e3);
     std::printf("  writing        %8.1f ms\n", row.write_s * 1e3);
