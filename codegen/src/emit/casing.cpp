@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_set>
 
 namespace zolva::emit {
 
@@ -38,11 +39,17 @@ constexpr std::array<std::string_view, 47> kReservedWords{
     "async",  "await",  "dyn",     "abstract", "become", "box",  "do",     "final", "macro", "override",
     "priv",   "typeof", "unsized", "virtual",  "yield",  "try",  "union"};
 
+using WordSet = std::unordered_set<std::string_view>;
+
+// No keyword is shorter than two or longer than eight characters.
+bool may_be_keyword(std::string_view candidate) { return candidate.size() >= 2 && candidate.size() <= 8; }
+
 std::string rust_keyword_escape(std::string candidate) {
-    for (auto word : kSuffixedWords)
-        if (candidate == word) return candidate + "_";
-    for (auto word : kReservedWords)
-        if (candidate == word) return "r#" + candidate;
+    if (!may_be_keyword(candidate)) return candidate;
+    static const WordSet suffixed(kSuffixedWords.begin(), kSuffixedWords.end());
+    static const WordSet reserved(kReservedWords.begin(), kReservedWords.end());
+    if (suffixed.contains(candidate)) return candidate + "_";
+    if (reserved.contains(candidate)) return "r#" + candidate;
     return candidate;
 }
 
@@ -69,25 +76,35 @@ std::string uppercase_first(std::string_view name) {
 std::string pascal_case(std::string_view name) {
     std::string out;
     out.reserve(name.size());
-    for_each_piece(name, [&](std::string_view piece) { out += uppercase_first(piece); });
+    for_each_piece(name, [&](std::string_view piece) {
+        if (static_cast<unsigned char>(piece[0]) >= 0x80) {
+            out += uppercase_first(piece);
+            return;
+        }
+        out += is_ascii_lower(piece[0]) ? static_cast<char>(piece[0] - 'a' + 'A') : piece[0];
+        out.append(piece.substr(1));
+    });
     return out;
 }
 
+// A separator, or an upper-case letter after a lower-case letter or a digit, starts a new word; words
+// are joined with "_" and lower-cased.
 std::string snake_case(std::string_view name) {
-    std::string marked;
-    marked.reserve(name.size() + name.size() / 4);
+    std::string out;
+    out.reserve(name.size() + name.size() / 4);
+    bool word_break = false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         char c = name[i];
-        if (i > 0 && is_ascii_upper(c) && (is_ascii_lower(name[i - 1]) || is_ascii_digit(name[i - 1])))
-            marked += '_';
-        marked += c;
+        if (is_separator(c)) {
+            word_break = true;
+            continue;
+        }
+        bool upper = is_ascii_upper(c);
+        if (i > 0 && upper && (is_ascii_lower(name[i - 1]) || is_ascii_digit(name[i - 1]))) word_break = true;
+        if (word_break && !out.empty()) out += '_';
+        word_break = false;
+        out += upper ? static_cast<char>(c - 'A' + 'a') : c;
     }
-    std::string out;
-    out.reserve(marked.size());
-    for_each_piece(marked, [&](std::string_view piece) {
-        if (!out.empty()) out += '_';
-        for (char c : piece) out += is_ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
-    });
     return out;
 }
 

@@ -189,8 +189,11 @@ public:
         std::vector<std::string_view> names = named_types(ir.channels);
         ChannelsTypes types{declarations(ir, names), views};
         ChannelsHooks hooks{std::vector<std::string>(names.begin(), names.end()), views};
-        return {{"channels.ts", render_types_module(types)},
-                {"channels.hooks.tsx", render_hooks_module(hooks)}};
+        std::vector<EmittedFile> files;
+        files.reserve(2);
+        files.push_back({"channels.ts", render_types_module(types)});
+        files.push_back({"channels.hooks.tsx", render_hooks_module(hooks)});
+        return files;
     }
 };
 

@@ -276,8 +276,27 @@ void render_context(std::string& out, const CtxRender& context) {
     render_value_hooks(out, context.hooks, context.pascal);
 }
 
+// Enough for the module unless its names are very long, so that the text is not copied as it grows.
+std::size_t size_hint(const ReactTemplate& view) {
+    std::size_t size = kHead.size() + kUtilities.size() + kGlobalBlock.size() + kRootProvider.size() +
+                       kReturnGlobal.size() + kTail.size();
+    for (const auto& import : view.imports) size += import.size() + 2;
+    for (const auto& hook : view.global_hooks)
+        size += kValueHook.size() + hook.pascal.size() + hook.output.size() + hook.slot.size() + 6;
+    for (const auto& context : view.contexts) {
+        size += kContextHead.size() + kProviderWithParams.size() + kStateHook.size() +
+                16 * context.pascal.size() + context.name.size();
+        for (const auto& hook : context.hooks)
+            size += kValueHook.size() + hook.pascal.size() + hook.output.size() + hook.slot.size() +
+                    context.pascal.size();
+    }
+    for (const auto& call : view.calls) size += kMutationWithInput.size() + 4 * call.pascal.size();
+    return size;
+}
+
 std::string render_module(const ReactTemplate& view) {
     std::string out;
+    out.reserve(size_hint(view));
     render_into(out, kHead, {});
     out += index_import_block(view.imports);
     render_into(out, kUtilities, {});
@@ -298,7 +317,9 @@ class ReactAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "react"; }
     std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
-        return {{"react.tsx", render_module(make_view(ir))}};
+        std::vector<EmittedFile> files;
+        files.push_back({"react.tsx", render_module(make_view(ir))});
+        return files;
     }
 };
 

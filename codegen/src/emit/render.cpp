@@ -1,36 +1,54 @@
 #include "emit/render.hpp"
 
 #include <cassert>
+#include <cstring>
 
 namespace zolva::emit {
 
+namespace {
+
+// The first "<c><c>" in [from, end), or end.
+const char* find_pair(const char* from, const char* end, char c) {
+    while (from < end) {
+        const auto* found =
+            static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)));
+        if (!found || found + 1 == end) return end;
+        if (found[1] == c) return found;
+        from = found + 1;
+    }
+    return end;
+}
+
+std::string_view value_of(std::string_view key, Substitutions values) {
+    for (const auto& [name, value] : values)
+        if (name == key) return value;
+    assert(false && "unknown placeholder");
+    return {};
+}
+
+}  // namespace
+
 void render_into(std::string& out, std::string_view template_text, Substitutions values) {
     if (!template_text.empty() && template_text.front() == '\n') template_text.remove_prefix(1);
-    std::size_t pos = 0;
+    const char* pos = template_text.data();
+    const char* end = pos + template_text.size();
     for (;;) {
-        std::size_t open = template_text.find("{{", pos);
-        if (open == std::string_view::npos) break;
-        std::size_t close = template_text.find("}}", open + 2);
-        assert(close != std::string_view::npos && "unterminated placeholder");
-        out.append(template_text.substr(pos, open - pos));
-        std::string_view key = template_text.substr(open + 2, close - open - 2);
-        bool found = false;
-        for (const auto& [name, value] : values) {
-            if (name == key) {
-                out.append(value);
-                found = true;
-                break;
-            }
-        }
-        assert(found && "unknown placeholder");
-        (void)found;
+        const char* open = find_pair(pos, end, '{');
+        if (open == end) break;
+        const char* close = find_pair(open + 2, end, '}');
+        assert(close != end && "unterminated placeholder");
+        out.append(pos, open);
+        out.append(value_of({open + 2, static_cast<std::size_t>(close - open - 2)}, values));
         pos = close + 2;
     }
-    out.append(template_text.substr(pos));
+    out.append(pos, end);
 }
 
 std::string render(std::string_view template_text, Substitutions values) {
+    std::size_t size = template_text.size();
+    for (const auto& [name, value] : values) size += value.size();
     std::string out;
+    out.reserve(size);
     render_into(out, template_text, values);
     return out;
 }

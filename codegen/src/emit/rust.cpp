@@ -1,6 +1,7 @@
 #include "emit/rust.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -127,20 +128,14 @@ struct CallTemplate {
     std::string args_value;
 };
 
-struct CallModule {
-    std::string dir;  // "mutations" or "functions"
-    std::string stem;
-    CallTemplate call;
-};
+using MemberIndex = std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>>;
 
+// The templates of the modules are made one at a time, as each module is written.
 struct CrateView {
     std::string crate_name;
     std::string kernel;
-    std::vector<ContextTemplate> contexts;
-    std::vector<CallModule> calls;
+    MemberIndex members;
 };
-
-using MemberIndex = std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>>;
 
 struct KernelEntry {
     std::string operator()(const config::kernel::Path& kernel) const {
@@ -171,7 +166,7 @@ MemberIndex index_members(const std::vector<ir::ZolvaFunction>& functions) {
 }
 
 ContextTemplate make_context_view(const std::string& name, const ir::ZolvaContext& group,
-                                  const std::vector<const ir::ZolvaFunction*>& members) {
+                                  std::span<const ir::ZolvaFunction* const> members) {
     ContextTemplate view{pascal_case(name), snake_case(name), {}, {}, {}, name};
     UniqueList imports;
     for (const auto* function : members) {
@@ -205,25 +200,22 @@ CallTemplate make_call_view(const ir::ZolvaFunction& function) {
 }
 
 CrateView make_view(const ir::ZolvaIR& ir, const config::Config& config) {
-    CrateView view{config.rust_crate_name.value_or("zolva_client"), kernel_entry(config.rust_kernel), {}, {}};
-    MemberIndex members = index_members(ir.functions);
-    const std::vector<const ir::ZolvaFunction*> no_members;
-    for (const auto& [name, group] : ir.contexts) {
-        auto found = members.find(name);
-        view.contexts.push_back(
-            make_context_view(name, group, found == members.end() ? no_members : found->second));
-    }
-    for (const auto& function : ir.functions) {
-        if (function.context || function.is_form) continue;
-        view.calls.push_back({function.affects.empty() ? "functions" : "mutations",
-                              snake_case(function.camel), make_call_view(function)});
-    }
-    return view;
+    return {config.rust_crate_name.value_or("zolva_client"), kernel_entry(config.rust_kernel),
+            index_members(ir.functions)};
+}
+
+std::span<const ir::ZolvaFunction* const> members_of(const CrateView& view, std::string_view group) {
+    auto found = view.members.find(group);
+    if (found == view.members.end()) return {};
+    return found->second;
 }
 
 std::string render_imports(const std::vector<std::string>& imports) {
     if (imports.empty()) return {};
-    return render(kImports, {{"BracedImports", "{" + join(imports, ", ") + "}"}});
+    std::string braced = "{";
+    for (std::size_t i = 0; i < imports.size(); ++i) braced.append(i ? ", " : "").append(imports[i]);
+    braced += '}';
+    return render(kImports, {{"BracedImports", braced}});
 }
 
 std::string render_members(const std::vector<RustField>& members) {
@@ -261,28 +253,44 @@ std::string render_lib(bool contexts, bool mutations, bool functions) {
     return render(kLib, {{"Modules", modules}});
 }
 
-std::vector<EmittedFile> render_crate(const CrateView& view, std::string types_rs) {
+void add_context_modules(std::vector<EmittedFile>& files, const ir::ZolvaIR& ir, const CrateView& view) {
+    std::vector<std::string> modules;
+    modules.reserve(ir.contexts.size());
+    for (const auto& [name, group] : ir.contexts) {
+        ContextTemplate context = make_context_view(name, group, members_of(view, name));
+        files.push_back({"src/contexts/" + context.snake + ".rs", render_context(context)});
+        modules.push_back(std::move(context.snake));
+    }
+    if (!modules.empty()) files.push_back({"src/contexts/mod.rs", emit_mod_file(std::move(modules))});
+}
+
+// Returns whether there are mutations and whether there are functions.
+std::pair<bool, bool> add_call_modules(std::vector<EmittedFile>& files, const ir::ZolvaIR& ir) {
+    std::vector<std::string> mutation_modules;
+    std::vector<std::string> function_modules;
+    for (const auto& function : ir.functions) {
+        if (function.context || function.is_form) continue;
+        bool mutation = !function.affects.empty();
+        std::string stem = snake_case(function.camel);
+        files.push_back({std::string(mutation ? "src/mutations/" : "src/functions/") + stem + ".rs",
+                         render_call(make_call_view(function))});
+        (mutation ? mutation_modules : function_modules).push_back(std::move(stem));
+    }
+    std::pair<bool, bool> present{!mutation_modules.empty(), !function_modules.empty()};
+    if (present.first) files.push_back({"src/mutations/mod.rs", emit_mod_file(std::move(mutation_modules))});
+    if (present.second) files.push_back({"src/functions/mod.rs", emit_mod_file(std::move(function_modules))});
+    return present;
+}
+
+std::vector<EmittedFile> render_crate(const ir::ZolvaIR& ir, const CrateView& view, std::string types_rs) {
     std::vector<EmittedFile> files;
-    files.reserve(view.contexts.size() + view.calls.size() + 6);
+    files.reserve(ir.contexts.size() + ir.functions.size() + 6);
     files.push_back(
         {"Cargo.toml", render(kCargoToml, {{"Crate", view.crate_name}, {"Kernel", view.kernel}})});
     files.push_back({"src/types.rs", std::move(types_rs)});
-    std::vector<std::string> context_modules;
-    for (const auto& context : view.contexts) {
-        files.push_back({"src/contexts/" + context.snake + ".rs", render_context(context)});
-        context_modules.push_back(context.snake);
-    }
-    if (!context_modules.empty()) files.push_back({"src/contexts/mod.rs", emit_mod_file(context_modules)});
-    std::vector<std::string> mutation_modules;
-    std::vector<std::string> function_modules;
-    for (const auto& call : view.calls) {
-        files.push_back({"src/" + call.dir + "/" + call.stem + ".rs", render_call(call.call)});
-        (call.dir == "mutations" ? mutation_modules : function_modules).push_back(call.stem);
-    }
-    if (!mutation_modules.empty()) files.push_back({"src/mutations/mod.rs", emit_mod_file(mutation_modules)});
-    if (!function_modules.empty()) files.push_back({"src/functions/mod.rs", emit_mod_file(function_modules)});
-    files.push_back({"src/lib.rs", render_lib(!context_modules.empty(), !mutation_modules.empty(),
-                                              !function_modules.empty())});
+    add_context_modules(files, ir, view);
+    auto [mutations, functions] = add_call_modules(files, ir);
+    files.push_back({"src/lib.rs", render_lib(!ir.contexts.empty(), mutations, functions)});
     return files;
 }
 
@@ -290,7 +298,7 @@ class RustCrate final : public CodegenTarget {
 public:
     std::string_view name() const override { return "rust"; }
     std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config& config) const override {
-        return render_crate(make_view(ir, config), emit_types_file(ir));
+        return render_crate(ir, make_view(ir, config), emit_types_file(ir));
     }
 };
 

@@ -251,12 +251,12 @@ ContextTemplate make_context_view(std::string_view name, const ir::ZolvaContext&
 }
 
 CallTemplate make_call_view(const ir::ZolvaFunction& function) {
-    std::vector<std::string_view> names;
-    if (function.has_input && function.input) names.push_back(*function.input);
-    names.push_back(function.output);
+    std::vector<std::string> imports;
+    if (function.has_input && function.input) imports.push_back(*function.input);
+    if (imports.empty() || imports.front() != function.output) imports.push_back(function.output);
     std::string_view input = function.input ? std::string_view(*function.input) : kUntypedInput;
-    return {unique_imports(names), pascal_case(function.camel), input, function.output,
-            function.name,         function.has_input};
+    return {std::move(imports), pascal_case(function.camel), input, function.output,
+            function.name,      function.has_input};
 }
 
 IndexTemplate make_index_view(const ir::ZolvaIR& ir, const config::Config& config) {

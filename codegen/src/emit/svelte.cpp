@@ -82,8 +82,20 @@ void render_store_factory(std::string& out, const CtxRender& context) {
                  {"Params", context.params}});
 }
 
+// Enough for the module unless its names are very long, so that the text is not copied as it grows.
+std::size_t size_hint(const SvelteTemplate& view) {
+    std::size_t size = kHead.size() + kTail.size();
+    for (const auto& import : view.imports) size += import.size() + 2;
+    for (const auto& context : view.contexts)
+        size += kStoreFactory.size() + 6 * context.pascal.size() + context.name.size() +
+                4 * context.params.size();
+    for (const auto& call : view.calls) size += kCallReexport.size() + call.size();
+    return size;
+}
+
 std::string render_module(const SvelteTemplate& view) {
     std::string out;
+    out.reserve(size_hint(view));
     render_into(out, kHead, {});
     out += index_import_block(view.imports);
     for (const auto& context : view.contexts) render_store_factory(out, context);
@@ -96,7 +108,9 @@ class SvelteAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "svelte"; }
     std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
-        return {{"svelte.ts", render_module(make_view(ir))}};
+        std::vector<EmittedFile> files;
+        files.push_back({"svelte.ts", render_module(make_view(ir))});
+        return files;
     }
 };
 

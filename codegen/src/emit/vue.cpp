@@ -134,8 +134,23 @@ void render_mutation(std::string& out, const CallRender& call) {
                 {{"F", call.pascal}, {"ArgDecl", arg_decl}, {"Args", call.has_input ? "args" : ""}});
 }
 
+// Enough for the module unless its names are very long, so that the text is not copied as it grows.
+std::size_t size_hint(const VueTemplate& view) {
+    std::size_t size = kHead.size() + kTail.size();
+    for (const auto& import : view.imports) size += import.size() + 2;
+    for (const auto& context : view.contexts) {
+        size += kComposableHead.size() + kComposableEnd.size() + 6 * context.pascal.size() +
+                2 * context.name.size() + 4 * context.params.size();
+        for (const auto& member : context.members)
+            size += kMemberValue.size() + member.camel.size() + member.slot.size() + member.output.size();
+    }
+    for (const auto& call : view.calls) size += kMutation.size() + 4 * call.pascal.size() + 48;
+    return size;
+}
+
 std::string render_module(const VueTemplate& view) {
     std::string out;
+    out.reserve(size_hint(view));
     render_into(out, kHead, {});
     out += index_import_block(view.imports);
     for (const auto& context : view.contexts) render_composable(out, context);
@@ -148,7 +163,9 @@ class VueAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "vue"; }
     std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
-        return {{"vue.ts", render_module(make_view(ir))}};
+        std::vector<EmittedFile> files;
+        files.push_back({"vue.ts", render_module(make_view(ir))});
+        return files;
     }
 };
 
