@@ -117,17 +117,6 @@ Outcome run_generate(const std::vector<std::string>& args, const fs::path& cwd,
     return run_program(ZOLVA_GENERATE_BIN, args, cwd, extra_env);
 }
 
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "zolva-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) fail_setup("mkdtemp");
-    path_ = fs::canonical(pattern);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 void write_text(const fs::path& path, std::string_view text) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     std::ofstream file(path, std::ios::binary | std::ios::trunc);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "temp_dir.hpp"
+
 namespace zolva::e2e {
 
 // What a finished program left: its exit status (128 + the signal number when a signal ended it),
@@ -27,19 +29,7 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
 Outcome run_generate(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                      const std::map<std::string, std::string>& extra_env = {});
 
-// A fresh directory, removed with everything in it when the value goes out of scope. Its path is
-// canonical, so it compares equal to what the program sees as its working directory.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing::TempDir;
 
 // Writes a whole file, creating its parent directories.
 void write_text(const std::filesystem::path& path, std::string_view text);

@@ -8,17 +8,6 @@
 
 namespace zolva::testing {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zolva-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = std::filesystem::canonical(pattern);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::filesystem::path backend_fixture(std::string_view name) {
     return std::filesystem::path(ZOLVA_FIXTURES_DIR) / "backends" / name;
 }

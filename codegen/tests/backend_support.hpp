@@ -4,20 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "temp_dir.hpp"
+
 namespace zolva::testing {
-
-// A fresh directory under the system's temporary directory, removed with its contents at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A script under codegen/tests/fixtures/backends/.
 std::filesystem::path backend_fixture(std::string_view name);
