@@ -6,7 +6,8 @@ namespace {
 
 // One type with an n-character name, referenced by 100 fields.
 std::string long_names(int n) {
-    std::string name = "T" + std::string(static_cast<std::size_t>(n), 'x');
+    std::string name(static_cast<std::size_t>(n) + 1, 'x');
+    name.front() = 'T';
     std::string out = "type " + name + " { struct { field id { primitive integer; }; }; }\n";
     out += "type Holder { struct {\n";
     for (int i = 0; i < 100; ++i) out += "    field f" + std::to_string(i) + " { ref " + name + "; }\n";

@@ -171,7 +171,11 @@ TEST(PythonTypes, LongChainOfHeldBackAliasesIsWrittenInReverse) {
     std::string expected(kTypesHeader);
     expected += "class T" + std::to_string(kLength) + "(BaseModel):\n    pass\n";
     for (int i = kLength - 1; i >= 0; --i)
-        expected += "\nT" + std::to_string(i) + " = T" + std::to_string(i + 1) + "\n";
+        expected.append("\nT")
+            .append(std::to_string(i))
+            .append(" = T")
+            .append(std::to_string(i + 1))
+            .append("\n");
     EXPECT_TRUE(emitted_file(model, "types.py") == expected);
 }
 
