@@ -117,11 +117,11 @@ TEST(ParseConfig, RustKernelForms) {
     Config git =
         parsed(R"(rust_kernel = { git = "https://example.invalid/k.git", branch = "main", version = "2" })");
     ASSERT_TRUE(git.rust_kernel && std::holds_alternative<kernel::Git>(*git.rust_kernel));
-    const auto& spec = std::get<kernel::Git>(*git.rust_kernel);
-    EXPECT_EQ(spec.git, "https://example.invalid/k.git");
-    EXPECT_EQ(spec.branch, "main");
-    EXPECT_FALSE(spec.tag);
-    EXPECT_FALSE(spec.rev);
+    const auto& form = std::get<kernel::Git>(*git.rust_kernel);
+    EXPECT_EQ(form.git, "https://example.invalid/k.git");
+    EXPECT_EQ(form.branch, "main");
+    EXPECT_FALSE(form.tag);
+    EXPECT_FALSE(form.rev);
 
     Config full_git = parsed("[rust_kernel]\ngit = \"g\"\ntag = \"v1\"\nrev = \"abc\"\n");
     const auto& tagged = std::get<kernel::Git>(*full_git.rust_kernel);
