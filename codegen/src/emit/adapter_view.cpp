@@ -23,14 +23,6 @@ std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
     return calls;
 }
 
-std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>> group_members(
-    const ir::ZolvaIR& ir) {
-    std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>> members;
-    for (const auto& function : ir.functions)
-        if (function.context) members[*function.context].push_back(&function);
-    return members;
-}
-
 std::vector<std::string> context_and_call_imports(const ir::ZolvaIR& ir,
                                                   const std::vector<CallRender>& calls) {
     std::vector<std::string> imports;
@@ -50,16 +42,9 @@ std::vector<std::string> context_and_call_imports(const ir::ZolvaIR& ir,
 AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir) {
     AdapterSelection selection;
     selection.calls = select_calls(ir);
-    selection.members = group_members(ir);
+    selection.members = members_by_context(ir.functions);
     selection.imports = context_and_call_imports(ir, selection.calls);
     return selection;
-}
-
-std::span<const ir::ZolvaFunction* const> members_of(const AdapterSelection& selection,
-                                                     std::string_view group) {
-    auto found = selection.members.find(group);
-    if (found == selection.members.end()) return {};
-    return found->second;
 }
 
 bool has_params(const ir::ZolvaContext& context) { return !context.params.empty(); }

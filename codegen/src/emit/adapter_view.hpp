@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "emit/members.hpp"
 #include "ir.hpp"
 
 // What the React, Vue and Svelte adapters select from the model, decided in one place.
@@ -21,17 +22,13 @@ struct AdapterSelection {
     // Functions without a group that are not forms: those that affect a group first, each part in
     // document order.
     std::vector<CallRender> calls;
-    // For every group name any function names: its member functions in document order.
-    std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>> members;
+    MembersByContext members;
     // "fetch<G>Context", "type <G>ContextData", "type <G>ContextParams" per group in map order, then
     // "call<F>" per entry of `calls`.
     std::vector<std::string> imports;
 };
 
 AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir);
-
-std::span<const ir::ZolvaFunction* const> members_of(const AdapterSelection& selection,
-                                                     std::string_view group);
 
 bool has_params(const ir::ZolvaContext& context);
 

@@ -8,6 +8,7 @@
 
 #include "emit.hpp"
 #include "emit/casing.hpp"
+#include "emit/members.hpp"
 #include "emit/render.hpp"
 
 namespace zolva::emit {
@@ -398,8 +399,6 @@ std::string param_dict(const ir::NameMap<ir::ContextParam>& params) {
     return dict;
 }
 
-using MembersByContext = std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>>;
-
 ContextView context_view(const std::string& name, const ir::ZolvaContext& context,
                          const MembersByContext& members) {
     ContextView view{name,
@@ -408,9 +407,7 @@ ContextView context_view(const std::string& name, const ir::ZolvaContext& contex
                      param_sig(context.params),
                      param_dict(context.params),
                      {}};
-    auto found = members.find(name);
-    if (found == members.end()) return view;
-    for (const ir::ZolvaFunction* function : found->second) {
+    for (const ir::ZolvaFunction* function : members_of(members, name)) {
         std::string type = pascal_case(function->output);
         if (function->output_nullable) type += kNoneSuffix;
         view.members.push_back({python_ident(function->name), std::move(type)});
@@ -420,13 +417,9 @@ ContextView context_view(const std::string& name, const ir::ZolvaContext& contex
 
 ClientView make_client_view(const ir::ZolvaIR& ir) {
     ClientView view;
-    MembersByContext members;
-    for (const auto& function : ir.functions) {
-        if (function.context)
-            members[*function.context].push_back(&function);
-        else if (!function.is_form)
-            view.calls.push_back(&function);
-    }
+    MembersByContext members = members_by_context(ir.functions);
+    for (const auto& function : ir.functions)
+        if (!function.context && !function.is_form) view.calls.push_back(&function);
     view.contexts.reserve(ir.contexts.size());
     for (const auto& [name, context] : ir.contexts)
         view.contexts.push_back(context_view(name, context, members));

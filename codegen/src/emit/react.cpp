@@ -249,11 +249,11 @@ ReactTemplate make_view(const ir::ZolvaIR& ir) {
     AdapterSelection selection = select_adapter_parts(ir);
     ReactTemplate view;
     view.has_global = ir.contexts.count(std::string(kGlobalGroup)) > 0;
-    view.global_hooks = value_hooks(members_of(selection, kGlobalGroup));
+    view.global_hooks = value_hooks(members_of(selection.members, kGlobalGroup));
     for (const auto& [name, context] : ir.contexts) {
         if (name == kGlobalGroup) continue;
         view.contexts.push_back(
-            {pascal_case(name), value_hooks(members_of(selection, name)), name, has_params(context)});
+            {pascal_case(name), value_hooks(members_of(selection.members, name)), name, has_params(context)});
     }
     view.calls = std::move(selection.calls);
     view.imports = std::move(selection.imports);

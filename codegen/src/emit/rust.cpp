@@ -10,6 +10,7 @@
 
 #include "emit.hpp"
 #include "emit/casing.hpp"
+#include "emit/members.hpp"
 #include "emit/render.hpp"
 #include "emit/rust_types.hpp"
 
@@ -128,13 +129,11 @@ struct CallTemplate {
     std::string args_value;
 };
 
-using MemberIndex = std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>>;
-
 // The templates of the modules are made one at a time, as each module is written.
 struct CrateView {
     std::string crate_name;
     std::string kernel;
-    MemberIndex members;
+    MembersByContext members;
 };
 
 struct KernelEntry {
@@ -156,13 +155,6 @@ struct KernelEntry {
 std::string kernel_entry(const std::optional<config::RustKernelSpec>& kernel) {
     if (!kernel) return R"({ version = "0.1" })";
     return std::visit(KernelEntry{}, *kernel);
-}
-
-MemberIndex index_members(const std::vector<ir::ZolvaFunction>& functions) {
-    MemberIndex members;
-    for (const auto& function : functions)
-        if (function.context) members[*function.context].push_back(&function);
-    return members;
 }
 
 ContextTemplate make_context_view(const std::string& name, const ir::ZolvaContext& group,
@@ -201,13 +193,7 @@ CallTemplate make_call_view(const ir::ZolvaFunction& function) {
 
 CrateView make_view(const ir::ZolvaIR& ir, const config::Config& config) {
     return {config.rust_crate_name.value_or("zolva_client"), kernel_entry(config.rust_kernel),
-            index_members(ir.functions)};
-}
-
-std::span<const ir::ZolvaFunction* const> members_of(const CrateView& view, std::string_view group) {
-    auto found = view.members.find(group);
-    if (found == view.members.end()) return {};
-    return found->second;
+            members_by_context(ir.functions)};
 }
 
 std::string render_imports(const std::vector<std::string>& imports) {
@@ -257,7 +243,7 @@ void add_context_modules(std::vector<EmittedFile>& files, const ir::ZolvaIR& ir,
     std::vector<std::string> modules;
     modules.reserve(ir.contexts.size());
     for (const auto& [name, group] : ir.contexts) {
-        ContextTemplate context = make_context_view(name, group, members_of(view, name));
+        ContextTemplate context = make_context_view(name, group, members_of(view.members, name));
         files.push_back({"src/contexts/" + context.snake + ".rs", render_context(context)});
         modules.push_back(std::move(context.snake));
     }

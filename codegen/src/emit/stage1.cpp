@@ -10,6 +10,7 @@
 
 #include "emit.hpp"
 #include "emit/casing.hpp"
+#include "emit/members.hpp"
 #include "emit/render.hpp"
 
 namespace zolva::emit {
@@ -153,8 +154,6 @@ struct IndexTemplate {
     std::vector<std::string_view> adapters;
 };
 
-using ContextMembers = std::unordered_map<std::string_view, std::vector<const ir::ZolvaFunction*>>;
-
 void append_ts(std::string& out, const ir::TypeShape& shape);
 
 std::string_view ts_primitive(ir::Primitive primitive) {
@@ -227,15 +226,8 @@ std::string_view call_dir(const ir::ZolvaFunction& function) {
     return function.affects.empty() ? "functions" : "mutations";
 }
 
-ContextMembers group_by_context(const ir::ZolvaIR& ir) {
-    ContextMembers members;
-    for (const auto& function : ir.functions)
-        if (function.context) members[*function.context].push_back(&function);
-    return members;
-}
-
 ContextTemplate make_context_view(std::string_view name, const ir::ZolvaContext& context,
-                                  const std::vector<const ir::ZolvaFunction*>& functions) {
+                                  std::span<const ir::ZolvaFunction* const> functions) {
     std::vector<std::string_view> outputs;
     std::vector<MemberLine> members;
     outputs.reserve(functions.size());
@@ -392,14 +384,10 @@ public:
         std::vector<EmittedFile> files;
         files.reserve(ir.contexts.size() + ir.functions.size() + 2);
         files.push_back({"types.ts", render_types(ir)});
-        ContextMembers members = group_by_context(ir);
-        const std::vector<const ir::ZolvaFunction*> no_members;
-        for (const auto& [name, context] : ir.contexts) {
-            auto found = members.find(name);
-            const auto& functions = found == members.end() ? no_members : found->second;
-            files.push_back(
-                {file_path("contexts", name), render_context(make_context_view(name, context, functions))});
-        }
+        MembersByContext members = members_by_context(ir.functions);
+        for (const auto& [name, context] : ir.contexts)
+            files.push_back({file_path("contexts", name),
+                             render_context(make_context_view(name, context, members_of(members, name)))});
         for (const auto& function : ir.functions)
             if (is_emitted(function))
                 files.push_back(

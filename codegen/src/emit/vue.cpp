@@ -98,7 +98,7 @@ struct VueTemplate {
 CtxRender make_context(const AdapterSelection& selection, const std::string& name,
                        const ir::ZolvaContext& context) {
     CtxRender render{pascal_case(name), {}, name, param_expression(has_params(context)), has_params(context)};
-    for (const auto* function : members_of(selection, name))
+    for (const auto* function : members_of(selection.members, name))
         render.members.push_back({function->camel, function->name, function->output});
     return render;
 }
