@@ -209,7 +209,9 @@ Result<void> generate_target(const std::string& name, const zolva::ir::ZolvaIR& 
         log_line(log, "[zolva] WARN: target '" + name + "' has no emitter yet (Phase 2 scaffold)\n");
         return {};
     }
-    return write_emitted_files(target->name(), target->emit(ir, config), output_dir, log);
+    auto files = zolva::context(target->emit(ir, config), "cannot generate target " + name);
+    if (!files) return std::unexpected(std::move(files.error()));
+    return write_emitted_files(target->name(), std::move(*files), output_dir, log);
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ Row measure(int scale, const fs::path& scratch) {
         auto emitter = zolva::emit::target_by_name(name);
         if (!emitter) continue;
         std::vector<zolva::emit::EmittedFile> files;
-        double t = best_of(runs, [&] { files = emitter->emit(*model, config); });
+        double t = best_of(runs, [&] { files = emitter->emit(*model, config).value(); });
         row.emitters.emplace_back(name, t);
         row.emit_s += t;
         double bytes = 0;

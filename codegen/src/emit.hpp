@@ -19,7 +19,10 @@ class CodegenTarget {
 public:
     virtual ~CodegenTarget() = default;
     virtual std::string_view name() const = 0;
-    virtual std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config& config) const = 0;
+    // Fails when the model's names cannot be written for this target: two items would share a file or an
+    // identifier, or a name gives no legal identifier.
+    virtual Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
+                                                  const config::Config& config) const = 0;
 };
 
 // One of the seven target names exactly, or null.

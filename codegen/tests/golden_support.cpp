@@ -1,10 +1,10 @@
 #include "golden_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "ir_reader.hpp"
 
@@ -94,7 +94,15 @@ void expect_golden(const std::string& target, const std::string& case_name) {
     config::Config config = load_case_config(case_dir, target);
     auto emitter = emit::target_by_name(target);
     ASSERT_NE(emitter, nullptr) << "no emitter for " << target;
-    std::vector<emit::EmittedFile> files = emitter->emit(model, config);
+    auto emitted = emitter->emit(model, config);
+    if (fs::exists(case_dir / "error.txt")) {
+        ASSERT_FALSE(emitted) << target << "/" << case_name << " should fail";
+        expect_same_text(target + "/" + case_name + "/error.txt", read_file(case_dir / "error.txt"),
+                         format_report(emitted.error()));
+        return;
+    }
+    ASSERT_TRUE(emitted) << target << "/" << case_name << ": " << emitted.error().message;
+    std::vector<emit::EmittedFile> files = std::move(*emitted);
 
     fs::path expected_dir = case_dir / "expected";
     std::vector<std::string> expected_paths;

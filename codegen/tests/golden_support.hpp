@@ -20,7 +20,8 @@ config::Config load_case_config(const std::filesystem::path& case_dir, const std
 
 // Emits with the named target and compares the files with expected/: the same set of paths, and each
 // file's text exactly (reporting the first differing line). `order.txt`, when present, lists the paths
-// in the order the emitter must return them.
+// in the order the emitter must return them. A case with `error.txt` in place of expected/ must fail
+// with that report.
 void expect_golden(const std::string& target, const std::string& case_name);
 
 // Compares one emitted text with the expected one, reporting the first differing line.

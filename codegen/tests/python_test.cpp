@@ -23,7 +23,7 @@ constexpr std::string_view kTypesHeader =
     "\n";
 
 std::string emitted_file(const ir::ZolvaIR& model, const std::string& path) {
-    auto files = emit::make_python_client()->emit(model, config::builtin_default_config());
+    auto files = emit::make_python_client()->emit(model, config::builtin_default_config()).value();
     for (const auto& file : files)
         if (file.path == path) return file.contents;
     ADD_FAILURE() << "no " << path;

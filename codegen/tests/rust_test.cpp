@@ -46,7 +46,7 @@ TEST(RustCrate, FunctionsWithOneStemShareAPathAndAreListedTwice) {
     auto emitter = target_by_name("rust");
     ASSERT_NE(emitter, nullptr);
     EXPECT_EQ(emitter->name(), "rust");
-    auto files = emitter->emit(model, config::builtin_default_config());
+    auto files = emitter->emit(model, config::builtin_default_config()).value();
     std::vector<std::string> paths;
     for (const auto& file : files) paths.push_back(file.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"Cargo.toml", "src/types.rs", "src/mutations/create_todo.rs",

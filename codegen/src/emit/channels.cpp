@@ -181,7 +181,7 @@ std::string render_hooks_module(const ChannelsHooks& hooks) {
 class ChannelsTarget final : public CodegenTarget {
 public:
     std::string_view name() const override { return "channels"; }
-    std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         if (ir.channels.empty()) return {};
         std::vector<ChannelView> views;
         views.reserve(ir.channels.size());

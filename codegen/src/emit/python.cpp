@@ -521,7 +521,7 @@ class PythonClient final : public CodegenTarget {
 public:
     std::string_view name() const override { return "python"; }
 
-    std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         std::vector<EmittedFile> files;
         files.reserve(3);
         files.push_back({"types.py", render_types(ir.types)});

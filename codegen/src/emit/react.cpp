@@ -316,7 +316,7 @@ std::string render_module(const ReactTemplate& view) {
 class ReactAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "react"; }
-    std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         std::vector<EmittedFile> files;
         files.push_back({"react.tsx", render_module(make_view(ir))});
         return files;

@@ -283,7 +283,7 @@ std::vector<EmittedFile> render_crate(const ir::ZolvaIR& ir, const CrateView& vi
 class RustCrate final : public CodegenTarget {
 public:
     std::string_view name() const override { return "rust"; }
-    std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config& config) const override {
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config& config) const override {
         return render_crate(ir, make_view(ir, config), emit_types_file(ir));
     }
 };

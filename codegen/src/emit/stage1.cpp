@@ -380,7 +380,7 @@ class Stage1 final : public CodegenTarget {
 public:
     std::string_view name() const override { return "stage1"; }
 
-    std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config& config) const override {
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config& config) const override {
         std::vector<EmittedFile> files;
         files.reserve(ir.contexts.size() + ir.functions.size() + 2);
         files.push_back({"types.ts", render_types(ir)});

@@ -107,7 +107,7 @@ std::string render_module(const SvelteTemplate& view) {
 class SvelteAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "svelte"; }
-    std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         std::vector<EmittedFile> files;
         files.push_back({"svelte.ts", render_module(make_view(ir))});
         return files;

@@ -162,7 +162,7 @@ std::string render_module(const VueTemplate& view) {
 class VueAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "vue"; }
-    std::vector<EmittedFile> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         std::vector<EmittedFile> files;
         files.push_back({"vue.ts", render_module(make_view(ir))});
         return files;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "error.hpp"
+
+namespace zolva::emit {
+
+// How an IR item is named in messages: its kind and its quoted name, as in function "getUser".
+std::string item(std::string_view kind, std::string_view name);
+
+// The names one target gives out: the files it writes and the identifiers of each scope. The first item
+// to claim a name keeps it; a second claim fails, naming both items.
+struct Claims {
+    struct Holder {
+        std::string name;
+        std::string item;
+    };
+    std::unordered_map<std::string, Holder> files;        // keyed by the path without letter case
+    std::unordered_map<std::string, Holder> identifiers;  // keyed by scope and identifier
+};
+
+// Two paths that differ only in letter case collide too: case-insensitive file systems overwrite.
+Result<void> claim_file(Claims& claims, std::string_view path, std::string_view item);
+// `scope` names where the identifier lives, as "types.py" or "class ZolvaClient".
+Result<void> claim_identifier(Claims& claims, std::string_view scope, std::string_view identifier,
+                              std::string_view item);
+
+// The error for an item whose name gives no legal identifier (or file name) of the target language.
+Error illegal_name(std::string_view item, std::string_view candidate);
+
+}  // namespace zolva::emit
