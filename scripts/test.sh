@@ -12,7 +12,7 @@ bash "$root/scripts/build.sh" build-asan -DZOLVA_SANITIZE=ON -DZOLVA_ECOSYSTEM_C
 (cd "$root/build-asan" && ctest --output-on-failure -j "$jobs")
 
 echo "== fuzz build (libFuzzer)"
-CXX=clang++-16 BUILD_TARGETS="fuzz_kdl fuzz_ir fuzz_config" \
+CXX=clang++-16 BUILD_TARGETS="fuzz_kdl fuzz_ir fuzz_config fuzz_emit" \
     bash "$root/scripts/build.sh" build-fuzz -DZOLVA_FUZZ=ON -DZOLVA_ECOSYSTEM_CHECKS=OFF
 (cd "$root/build-fuzz" && ctest --output-on-failure -L fuzz -j "$jobs")
 
