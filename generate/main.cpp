@@ -40,16 +40,24 @@ std::expected<zolva_generate::Cli, int> parse_command_line(int argc, char** argv
                                         "Read the IR from a JSON file instead of spawning the backend's "
                                         "schema-export command. The fixture path used by integration tests",
                                         "FROM_JSON");
+    bool check = false, prune = false;
+    app.add_flag("--check", check, "Write nothing; exit 1 when any generated file would change");
+    app.add_flag("--prune", prune,
+                 "Remove generated files that this run no longer writes (also `prune` in config)");
+    app.set_version_flag("-V,--version", "zolva-generate " ZOLVA_VERSION, "Print the version and exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return std::unexpected(0);
+    } catch (const CLI::CallForVersion& version) {
+        std::cout << version.what() << "\n";
+        return std::unexpected(0);
     } catch (const CLI::ParseError& error) {
         std::cerr << error.what() << "\n" << CLI::Formatter().make_usage(&app, app.get_name());
         return std::unexpected(kUsageError);
     }
-    zolva_generate::Cli cli{config, {}, {}, {}};
+    zolva_generate::Cli cli{config, {}, {}, {}, check, prune};
     if (output_option->count() > 0) cli.output = output;
     if (target_option->count() > 0) cli.target = target;
     if (from_json_option->count() > 0) cli.from_json = from_json;
@@ -61,10 +69,10 @@ std::expected<zolva_generate::Cli, int> parse_command_line(int argc, char** argv
 int main(int argc, char** argv) {
     auto cli = parse_command_line(argc, argv);
     if (!cli) return cli.error();
-    auto run = zolva_generate::main(*cli, std::cerr);
+    auto run = zolva_generate::run(*cli, std::cerr);
     if (!run) {
         std::cerr << zolva::format_report(run.error());
         return 1;
     }
-    return 0;
+    return *run == zolva_generate::Outcome::OutOfDate ? 1 : 0;
 }

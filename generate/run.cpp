@@ -10,12 +10,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "emit/render.hpp"
 #include "fetch.hpp"
-#include "ir_reader.hpp"
+#include "file_descriptor.hpp"
 #include "utf8.hpp"
 
 namespace zolva_generate {
@@ -26,10 +25,6 @@ using zolva::Result;
 
 namespace {
 
-// Progress lines of one target are written in batches of about this many bytes, each batch only
-// after all its files are written.
-constexpr std::size_t kLogBatch = 16384;
-
 std::unexpected<Error> fail(std::string message) {
     return std::unexpected(zolva::make_error(std::move(message)));
 }
@@ -37,14 +32,6 @@ std::unexpected<Error> fail(std::string message) {
 std::unexpected<Error> fail_in(Error cause, std::string message) {
     return std::unexpected(zolva::wrap(std::move(cause), std::move(message)));
 }
-
-// Closes the descriptor when it goes out of scope.
-struct FileDescriptor {
-    int fd;
-    ~FileDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 Result<zolva::config::Config> read_config_file(const fs::path& path) {
     const std::string shown = path.string();
@@ -95,100 +82,6 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
-
-bool has_parent_component(std::string_view path) {
-    for (std::size_t start = 0; start <= path.size();) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        if (path.substr(start, end - start) == "..") return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-// The output directory and a relative path, with one "/" between them unless the directory is empty or
-// ends in one.
-std::string joined_path(const std::string& dir, std::string_view relative) {
-    std::string joined;
-    joined.reserve(dir.size() + 1 + relative.size());
-    joined.append(dir);
-    if (!joined.empty() && joined.back() != '/') joined += '/';
-    return joined.append(relative);
-}
-
-// Everything before the last component, without the slashes that end it: "" when there is no "/", "/"
-// for a component right below the root.
-std::string_view parent_of(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    const std::size_t end = path.find_last_not_of('/', slash);
-    return end == std::string_view::npos ? path.substr(0, 1) : path.substr(0, end + 1);
-}
-
-// 0 or the error number. The system would cut a path short at a NUL byte and act on another one.
-int make_directory(const std::string& dir) {
-    if (has_nul(dir)) return EINVAL;
-    if (::mkdir(dir.c_str(), 0777) == 0) return 0;
-    const int failure = errno;
-    struct stat metadata;
-    if (failure != EEXIST || ::stat(dir.c_str(), &metadata) != 0) return failure;
-    return S_ISDIR(metadata.st_mode) ? 0 : ENOTDIR;
-}
-
-// Makes directories with their missing ancestors, each at most once: a directory made or found to
-// exist is remembered, so that a file in a known directory costs no call at all.
-class DirectoryMaker {
-public:
-    // 0 or the error number of the failure.
-    int make(const std::string& dir) {
-        if (known_.contains(dir)) return 0;
-        int failure = make_directory(dir);
-        const std::string_view parent = parent_of(dir);
-        if (failure == ENOENT && !parent.empty() && parent != dir) {
-            failure = make(std::string(parent));
-            if (failure == 0) failure = make_directory(dir);
-        }
-        if (failure == 0) known_.insert(dir);
-        return failure;
-    }
-
-private:
-    std::unordered_set<std::string> known_;
-};
-
-// 0 or the error number.
-int write_whole_file(const std::string& path, std::string_view contents) {
-    if (has_nul(path)) return EINVAL;
-    FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    if (file.fd < 0) return errno;
-    while (!contents.empty()) {
-        ssize_t written = ::write(file.fd, contents.data(), contents.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        contents.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return ::close(std::exchange(file.fd, -1)) == 0 ? 0 : errno;
-}
-
-Result<void> write_emitted_file(const zolva::emit::EmittedFile& file, const std::string& output_dir,
-                                DirectoryMaker& directories) {
-    if (auto allowed = check_emitted_path(file.path); !allowed) return allowed;
-    const std::string joined = joined_path(output_dir, file.path);
-    if (const std::string_view parent = parent_of(joined); !parent.empty()) {
-        if (const int failure = directories.make(std::string(parent)); failure != 0)
-            return fail_in(zolva::os_error(failure), "mkdir " + std::string(parent));
-    }
-    if (const int failure = write_whole_file(joined, file.contents); failure != 0)
-        return fail_in(zolva::os_error(failure), "write " + joined);
-    return {};
-}
-
-// One write per line, so that each line reaches an unbuffered stream whole.
-void log_line(std::ostream& log, const std::string& line) {
-    log.write(line.data(), static_cast<std::streamsize>(line.size()));
-    log.flush();
-}
-
 Result<zolva::ir::ZolvaIR> load_ir(const Cli& cli, const Setup& setup, std::ostream& log) {
     if (!cli.from_json) {
         log_line(log, "[zolva] Fetching schema...\n");
@@ -201,17 +94,36 @@ Result<zolva::ir::ZolvaIR> load_ir(const Cli& cli, const Setup& setup, std::ostr
     return zolva::fetch::parse_ir_from_str(*text);
 }
 
-Result<void> generate_target(const std::string& name, const zolva::ir::ZolvaIR& ir,
-                             const zolva::config::Config& config, const fs::path& output_dir,
-                             std::ostream& log) {
+// The folder a target writes into: the Python package and the Rust crate may have their own.
+fs::path output_folder(const std::string& target, const Setup& setup) {
+    const zolva::config::Config& config = setup.config;
+    const std::optional<std::string>& own = target == "python" ? config.python_output
+                                            : target == "rust" ? config.rust_output
+                                                               : std::nullopt;
+    return setup.base_dir / own.value_or(config.output);
+}
+
+Result<void> generate_target(const std::string& name, const zolva::ir::ZolvaIR& ir, const Setup& setup,
+                             OutputTree& tree, std::ostream& log) {
     auto target = zolva::emit::target_by_name(name);
     if (!target) {
         log_line(log, "[zolva] WARN: target '" + name + "' has no emitter yet (Phase 2 scaffold)\n");
         return {};
     }
-    auto files = zolva::context(target->emit(ir, config), "cannot generate target " + name);
+    auto files = zolva::context(target->emit(ir, setup.config), "cannot generate target " + name);
     if (!files) return std::unexpected(std::move(files.error()));
-    return write_emitted_files(target->name(), std::move(*files), output_dir, log);
+    return write_emitted_files(tree, target->name(), std::move(*files), output_folder(name, setup), log);
+}
+
+// The closing line of a check, and whether the output is current.
+Outcome report_check(const OutputTree& tree, std::ostream& log) {
+    if (tree.changed == 0) {
+        log_line(log, "[zolva] Up to date: " + std::to_string(tree.files) + " file(s) checked.\n");
+        return Outcome::UpToDate;
+    }
+    log_line(log, "[zolva] Out of date: " + std::to_string(tree.changed) + " of " +
+                      std::to_string(tree.files) + " file(s) would change.\n");
+    return Outcome::OutOfDate;
 }
 
 }  // namespace
@@ -250,15 +162,15 @@ std::vector<std::string> complete_targets(std::vector<std::string> targets, bool
 }
 
 Result<std::string> read_text_file(const fs::path& path) {
-    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return std::unexpected(zolva::os_error(errno));
+    zolva::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.get() < 0) return std::unexpected(zolva::os_error(errno));
     std::string text;
     struct stat metadata;
-    if (::fstat(file.fd, &metadata) == 0 && S_ISREG(metadata.st_mode))
+    if (::fstat(file.get(), &metadata) == 0 && S_ISREG(metadata.st_mode))
         text.reserve(static_cast<std::size_t>(metadata.st_size));
     char buffer[65536];
     for (;;) {
-        ssize_t count = ::read(file.fd, buffer, sizeof buffer);
+        ssize_t count = ::read(file.get(), buffer, sizeof buffer);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return std::unexpected(zolva::os_error(errno));
         if (count == 0) break;
@@ -268,31 +180,7 @@ Result<std::string> read_text_file(const fs::path& path) {
     return text;
 }
 
-Result<void> check_emitted_path(std::string_view path) {
-    if (has_nul(path))
-        return fail("refusing to write a generated path that contains a NUL byte: " + zolva::ir::quote(path));
-    if (path.starts_with('/') || has_parent_component(path))
-        return fail("refusing to write outside the output directory: " + zolva::ir::quote(path));
-    return {};
-}
-
-Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emit::EmittedFile> files,
-                                 const fs::path& output_dir, std::ostream& log) {
-    DirectoryMaker directories;
-    std::string lines;  // the lines of files written and not yet logged
-    Result<void> written;
-    for (zolva::emit::EmittedFile& file : files) {
-        written = write_emitted_file(file, output_dir.native(), directories);
-        if (!written) break;
-        lines.append("[zolva] ").append(target).append(" -> ").append(file.path).append("\n");
-        file = {};
-        if (lines.size() >= kLogBatch) log_line(log, std::exchange(lines, {}));
-    }
-    if (!lines.empty()) log_line(log, lines);
-    return written;
-}
-
-Result<void> main(const Cli& cli, std::ostream& log) {
+Result<Outcome> run(const Cli& cli, std::ostream& log) {
     auto setup = load_setup(cli);
     if (!setup) return std::unexpected(std::move(setup.error()));
     auto ir = load_ir(cli, *setup, log);
@@ -303,12 +191,18 @@ Result<void> main(const Cli& cli, std::ostream& log) {
     auto& targets = setup->config.targets;
     targets = complete_targets(std::move(targets), !ir->channels.empty());
     log_line(log, "[zolva] Targets: " + zolva::emit::join(targets, ", ") + "\n");
-    const fs::path output_dir = setup->base_dir / setup->config.output;
+    OutputTree tree;
+    tree.check = cli.check;
+    tree.prune = cli.prune || setup->config.prune;
     for (const std::string& name : targets)
-        if (auto generated = generate_target(name, *ir, setup->config, output_dir, log); !generated)
-            return generated;
+        if (auto generated = generate_target(name, *ir, *setup, tree, log); !generated)
+            return std::unexpected(std::move(generated.error()));
+    if (tree.prune)
+        if (auto pruned = prune_stale_files(tree, log); !pruned)
+            return std::unexpected(std::move(pruned.error()));
+    if (tree.check) return report_check(tree, log);
     log_line(log, "[zolva] Generation complete.\n");
-    return {};
+    return Outcome::Complete;
 }
 
 }  // namespace zolva_generate

@@ -11,6 +11,7 @@
 #include "emit.hpp"
 #include "error.hpp"
 #include "ir.hpp"
+#include "output.hpp"
 
 namespace zolva_generate {
 
@@ -20,7 +21,11 @@ struct Cli {
     std::optional<std::filesystem::path> output;
     std::optional<std::string> target;
     std::optional<std::filesystem::path> from_json;
+    bool check = false;  // compare with the output tree, write nothing
+    bool prune = false;
 };
+
+enum class Outcome { Complete, UpToDate, OutOfDate };
 
 // The configuration with the command line's overrides applied, and the directory that every
 // relative path of the run is taken from.
@@ -43,15 +48,7 @@ std::vector<std::string> complete_targets(std::vector<std::string> targets, bool
 // A whole file as UTF-8 text; the error is the bare cause, for the caller to put in context.
 zolva::Result<std::string> read_text_file(const std::filesystem::path& path);
 
-// Refuses a generated path that could land outside the output directory.
-zolva::Result<void> check_emitted_path(std::string_view path);
-
-// Writes one target's files below the output directory, logging each one written; each file's text is
-// released as soon as it is written.
-zolva::Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emit::EmittedFile> files,
-                                        const std::filesystem::path& output_dir, std::ostream& log);
-
-// One generation run; progress lines go to `log`.
-zolva::Result<void> main(const Cli& cli, std::ostream& log);
+// One generation run, or with `check` one comparison of what it would write; progress lines go to `log`.
+zolva::Result<Outcome> run(const Cli& cli, std::ostream& log);
 
 }  // namespace zolva_generate

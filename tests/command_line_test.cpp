@@ -26,9 +26,9 @@ TEST(CommandLine, HelpGoesToStandardOutput) {
               "Output directory (overrides `output` in config)", "-t,--target TARGET",
               "Comma-separated list of targets (overrides `targets` in config)", "--from-json FROM_JSON",
               "Read the IR from a JSON file instead of spawning the backend's schema-export command. The "
-              "fixture path used by integration tests"})
+              "fixture path used by integration tests",
+              "--check", "--prune", "-V,--version"})
             EXPECT_NE(run.out.find(text), std::string::npos) << text;
-        EXPECT_EQ(run.out.find("--version"), std::string::npos);
     }
 }
 

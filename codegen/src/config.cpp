@@ -75,6 +75,11 @@ Decoded<std::string> read_string(const toml::node& node) {
     return std::unexpected(invalid_type(node, "a string"));
 }
 
+Decoded<bool> read_bool(const toml::node& node) {
+    if (const auto* flag = node.as_boolean()) return flag->get();
+    return std::unexpected(invalid_type(node, "a boolean"));
+}
+
 Decoded<std::vector<std::string>> read_string_list(const toml::node& node) {
     const auto* array = node.as_array();
     if (!array) return std::unexpected(invalid_type(node, "a sequence"));
@@ -216,6 +221,9 @@ Decoded<Config> read_config(const toml::table& root) {
     fields.read("source", config.source, read_source);
     fields.read("rust_kernel", config.rust_kernel, read_rust_kernel);
     fields.read("rust_crate_name", config.rust_crate_name, read_string);
+    fields.read("python_output", config.python_output, read_string);
+    fields.read("rust_output", config.rust_output, read_string);
+    fields.read("prune", config.prune, read_bool);
     return fields.result(std::move(config));
 }
 

@@ -58,6 +58,10 @@ struct Config {
     SourceConfig source;
     std::optional<RustKernelSpec> rust_kernel;
     std::optional<std::string> rust_crate_name;
+    // The folders of the Python package and of the Rust crate; `output` when absent.
+    std::optional<std::string> python_output;
+    std::optional<std::string> rust_output;
+    bool prune = false;  // remove generated files this run no longer writes
 };
 
 // The configuration used when no configuration file exists: output ".", no targets, no source.

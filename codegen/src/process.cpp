@@ -16,6 +16,7 @@
 #include <system_error>
 #include <utility>
 
+#include "file_descriptor.hpp"
 #include "utf8.hpp"
 
 extern char** environ;
@@ -26,33 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Owns one file descriptor and closes it when it goes.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd read;
-    Fd write;
+    FileDescriptor read;
+    FileDescriptor write;
 };
 
 struct Captured {
@@ -65,12 +42,12 @@ struct Captured {
 Result<Pipe> make_pipe() {
     std::array<int, 2> raw{};
     if (::pipe2(raw.data(), O_CLOEXEC) != 0) return std::unexpected(os_error(errno));
-    Pipe pipe{Fd(raw[0]), Fd(raw[1])};
-    for (Fd* end : {&pipe.read, &pipe.write}) {
+    Pipe pipe{FileDescriptor(raw[0]), FileDescriptor(raw[1])};
+    for (FileDescriptor* end : {&pipe.read, &pipe.write}) {
         if (end->get() > STDERR_FILENO) continue;
         int moved = ::fcntl(end->get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
         if (moved < 0) return std::unexpected(os_error(errno));
-        *end = Fd(moved);
+        *end = FileDescriptor(moved);
     }
     return pipe;
 }
@@ -201,9 +178,9 @@ ssize_t read_into(int fd, std::string& sink) {
 
 // Reads both streams together until each reaches end of file, so that neither can fill up and stall
 // the child.
-Result<Captured> drain(Fd out, Fd err) {
+Result<Captured> drain(FileDescriptor out, FileDescriptor err) {
     Captured captured;
-    std::array<Fd*, 2> fds{&out, &err};
+    std::array<FileDescriptor*, 2> fds{&out, &err};
     std::array<std::string*, 2> sinks{&captured.out, &captured.err};
     while (out.get() >= 0 || err.get() >= 0) {
         std::array<pollfd, 2> polled{{{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}}};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "emit.hpp"
+#include "error.hpp"
+
+namespace zolva_generate {
+
+// Makes directories with their missing ancestors, each at most once: a directory made or found to
+// exist is remembered, so that a file in a known directory costs no call at all.
+class DirectoryMaker {
+public:
+    // 0 or the error number of the failure.
+    int make(const std::string& dir);
+
+private:
+    std::unordered_set<std::string> known_;
+};
+
+// What one run does to its output folders. A file whose bytes are already what the run writes is left
+// alone; in check mode nothing is written and every difference is counted instead.
+struct OutputTree {
+    bool check = false;
+    bool prune = false;
+    std::vector<std::filesystem::path> folders;                   // in order of first use
+    std::unordered_map<std::string, std::string> check_contents;  // check mode: path -> text meant for it
+    std::unordered_set<std::string> written;                      // with prune: every path of this run
+    std::size_t files = 0;
+    std::size_t changed = 0;
+    DirectoryMaker directories;
+};
+
+// Refuses a generated path that could land outside the output directory.
+zolva::Result<void> check_emitted_path(std::string_view path);
+
+// Writes one target's files below the output directory, logging each one; each file's text is released
+// as soon as it is handled.
+zolva::Result<void> write_emitted_files(OutputTree& tree, std::string_view target,
+                                        std::vector<zolva::emit::EmittedFile> files,
+                                        const std::filesystem::path& output_dir, std::ostream& log);
+zolva::Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emit::EmittedFile> files,
+                                        const std::filesystem::path& output_dir, std::ostream& log);
+
+// Removes the files below the run's output folders that carry the generator's banner and that the run
+// did not write, then the folders that became empty through it (never an output folder itself).
+zolva::Result<void> prune_stale_files(OutputTree& tree, std::ostream& log);
+
+// One write per line, so that each line reaches an unbuffered stream whole.
+void log_line(std::ostream& log, const std::string& line);
+
+}  // namespace zolva_generate
