@@ -171,7 +171,8 @@ bool carries_banner(const fs::path& path) {
     if (count <= 0) return false;
     std::string_view head(buffer, static_cast<std::size_t>(count));
     std::size_t end = 0;
-    for (int line = 0; line < 3 && end != std::string_view::npos; ++line) end = head.find('\n', end + 1);
+    for (int line = 0; line < 3 && end < head.size(); ++line)
+        end = std::min(head.find('\n', end), head.size()) + 1;
     return head.substr(0, end).find(kBanner) != std::string_view::npos;
 }
 
