@@ -77,11 +77,12 @@ export async function checkTsc(options, cases) {
     if (!existsSync(modules)) symlinkSync(join(options.root, "node_modules"), modules);
     const args = ["-p", "tsconfig.json", "--pretty", "false"];
     const result = await run(tool(options.root, "tsc"), args, {cwd: options.work});
-    for (const line of result.stdout.split("\n")) {
-        const match = /^(.+?)\((\d+),\d+\): (error .*)$/.exec(line);
-        if (match) blame(options, cases, match[1], `line ${match[2]}: tsc ${match[3]}`);
-        else if (/^error/.test(line)) throw new Error(`tsc: ${line}`);
+    // A path may hold a line break: diagnostics are found in the whole text.
+    for (const match of result.stdout.matchAll(/^(c\d+\/[^]*?)\((\d+),\d+\): (error [^\n]*)/gm)) {
+        blame(options, cases, match[1], `line ${match[2]}: tsc ${match[3]}`);
     }
+    const unplaced = result.stdout.split("\n").find((line) => line.startsWith("error"));
+    if (unplaced) throw new Error(`tsc: ${unplaced}`);
 }
 
 export async function checkPyright(options, cases) {
@@ -136,14 +137,14 @@ export async function checkCargo(options, cases) {
     const env = {...process.env, CARGO_TARGET_DIR: options.cargoTarget};
     const result = await run("cargo", ["build", "--offline", "--keep-going", "--message-format", "short"],
         {cwd: options.work, env});
+    for (const located of result.stderr.matchAll(/^(c\d+\/(?:(?!: )[^])*?):(\d+):\d+: (error[^\n]*)/gm)) {
+        blame(options, cases, located[1], `line ${located[2]}: cargo ${located[3]}`);
+    }
     // An error without a place is shown with the crate that failed, when it has no placed one.
     let unplaced = [];
     for (const line of result.stderr.split("\n")) {
-        const located = /^(c\d+\/\S+?):(\d+):\d+: (error.*)$/.exec(line);
         const crate = /^error: could not compile `case_(\d+)`/.exec(line);
-        if (located) {
-            blame(options, cases, located[1], `line ${located[2]}: cargo ${located[3]}`);
-        } else if (crate) {
+        if (crate) {
             const c = byIndex(cases, crate[1]);
             const placed = c.problems.some((p) => p.includes("cargo "));
             if (!placed) c.problems.push(`cargo ${[...unplaced, line].join("; ")}`);
