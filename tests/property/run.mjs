@@ -102,7 +102,23 @@ async function generateAll(options, cases) {
     return cases.filter((c) => c.problems !== undefined);
 }
 
+// Paths that only letter case tells apart overwrite each other on macOS and Windows.
+function caseClashes(folder) {
+    const seen = new Map();
+    const clashes = [];
+    for (const path of readdirSync(folder, {recursive: true})) {
+        const key = path.toLowerCase();
+        if (seen.has(key)) clashes.push(`${seen.get(key)} and ${path}`);
+        else seen.set(key, path);
+    }
+    return clashes;
+}
+
 function record(c, result) {
+    const clashes = result.written ? caseClashes(join(c.dir, result.run.folder)) : [];
+    for (const clash of clashes) {
+        c.problems.push(`generator (${result.run.targets}): files differ only in letter case: ${clash}`);
+    }
     if (result.written) c.written[result.run.folder] = true;
     else if (result.refused) c.refused[result.run.folder] = result.refused;
     else c.problems.push(`generator (${result.run.targets}): ${result.fault}`);
