@@ -1,6 +1,7 @@
 // Generated-IR property check: random IR documents (and every kept regression) through the generator.
-// Each run must fail cleanly (status 1, "Error: " on stderr, nothing on stdout) or write code that
-// tsc (strict, with React, Vue and Svelte), pyright (strict), a Python import and cargo build accept.
+// Each run must fail cleanly (status 1, progress lines and then the report "Error: ..." on stderr,
+// nothing on stdout) or write code that tsc (strict, with React, Vue and Svelte), pyright (strict), a
+// Python import and cargo build accept.
 //
 //   node run.mjs --generator BIN --root DIR [--seed N] [--count N] [--seconds S] [--keep DIR]
 //                [--cargo-target DIR] [--work DIR]
@@ -51,13 +52,21 @@ function runGenerator(generator, dir, run) {
     });
 }
 
+// The error report, when stderr is progress lines followed by one.
+function errorReport(stderr) {
+    const lines = stderr.split("\n");
+    const start = lines.findIndex((line) => !line.startsWith("[zolva] "));
+    return start >= 0 && lines[start].startsWith("Error: ") ? lines.slice(start).join("\n").trim() : null;
+}
+
 // {written} when the run succeeded, {refused} for a clean failure, {fault} for anything else.
 function judgeRun(error, stdout, stderr) {
     const where = error ? `status ${error.code ?? error.signal}` : "status 0";
     if (stdout !== "") return {fault: `${where}, wrote to stdout: ${stdout.slice(0, 200)}`};
     if (!error) return {written: true};
-    if (error.code === 1 && stderr.startsWith("Error: ")) return {refused: stderr.trim()};
-    return {fault: `${where}: ${stderr.slice(0, 400)}`};
+    const report = errorReport(stderr);
+    if (error.code === 1 && report) return {refused: report};
+    return {fault: `${where}: ${stderr.slice(-400)}`};
 }
 
 function caseConfig(index, kernel) {
