@@ -56,15 +56,6 @@ TEST(PythonClient, IsRegisteredUnderItsName) {
     EXPECT_EQ(target->name(), "python");
 }
 
-TEST(PythonIdent, KeepsRustSafeNamesAndMendsPythonKeywords) {
-    const std::vector<std::pair<std::string, std::string>> cases{
-        {"userId", "user_id"}, {"type", "type"},   {"for", "for_"},     {"async", "async_"},
-        {"Union", "union"},    {"loop", "loop"},   {"class", "class_"}, {"from", "from_"},
-        {"self", "self_"},     {"match", "match"}, {"True", "true"},    {"", ""},
-    };
-    for (const auto& [name, ident] : cases) EXPECT_EQ(emit::python_ident(name), ident) << name;
-}
-
 TEST(PythonTypes, WritesOddShapesAsTheyStand) {
     auto types = emitted_file(R"kdl(
 type odd {
@@ -86,7 +77,7 @@ type no_values { enum }
                                   "    single: UserProfile\n"
                                   "    either: int | str | None = None\n"
                                   "    cleared: str\n"
-                                  "    quoted: Literal[\"say \"hi\"\"]\n"
+                                  "    quoted: Literal[\"say \\\"hi\\\"\"]\n"
                                   "\n"
                                   "NoValues = Literal[]\n",
                               types);
@@ -118,22 +109,6 @@ context feed {
         << client;
 }
 
-TEST(PythonClientMethods, NamesGoIntoStringLiteralsUnescaped) {
-    auto client = emitted_file(R"kdl(
-context "my\"ctx" {
-    param "a\"b" { type boolean; required #true; }
-}
-)kdl",
-                               "client.py");
-    EXPECT_NE(client.find("        raw = self._inner.fetch_context(\"my\"ctx\", {\"a\"b\": a\"b})\n"),
-              std::string::npos)
-        << client;
-    EXPECT_NE(client.find(
-                  "        return self._inner.subscribe_context(\"my\"ctx\", {\"a\"b\": a\"b}, callback)\n"),
-              std::string::npos)
-        << client;
-}
-
 TEST(PythonClientMethods, GroupsFunctionsByTheirContextOnly) {
     auto client = emitted_file(R"kdl(
 function getXMLResponse { camel getXMLResponse; output pong; }
@@ -154,8 +129,81 @@ context box { function return; }
     EXPECT_EQ(from_marker(client, "class BoxContextData"),
               "class BoxContextData(BaseModel):\n"
               "    \"\"\"Bundled return of fetch_box_context.\"\"\"\n"
-              "    return_: Pong\n"
+              "    model_config = ConfigDict(populate_by_name=True)\n"
+              "    return_: Pong = Field(validation_alias=\"return\", serialization_alias=\"return\")\n"
               "    form: Pong\n");
+}
+
+struct RefusedCase {
+    const char* kdl;
+    const char* message;
+};
+
+// Names that would collide in one scope, shadow what the generated modules use, or are no Python names.
+TEST(PythonClient, RefusesNamesItCannotWrite) {
+    const std::vector<RefusedCase> cases{
+        {"type todo_item { struct; }\ntype todo-item { struct; }",
+         "type \"todo_item\" and type \"todo-item\" both become \"TodoItem\" in types.py"},
+        {"type user { struct { field userId { primitive integer; }; field user_id { primitive integer; }; }; "
+         "}",
+         "field \"userId\" of type \"user\" and field \"user_id\" of type \"user\" both become \"user_id\" "
+         "in "
+         "class User"},
+        {"type doc { struct { field json { primitive string; }; field json_ { primitive string; }; }; }",
+         "field \"json\" of type \"doc\" and field \"json_\" of type \"doc\" both become \"json_\" in class "
+         "Doc"},
+        {"function getUser { camel getUser; output pong; }\nfunction get_user { camel getUser; output pong; "
+         "}",
+         "function \"getUser\" and function \"get_user\" both become \"call_get_user\" in class ZolvaClient"},
+        {"context my-feed { param a { type string; }; }\ncontext my_feed { param a { type string; }; }",
+         "context group \"my-feed\" and context group \"my_feed\" both become \"fetch_my_feed_context\" in "
+         "class "
+         "ZolvaClient"},
+        {"function getMe { camel getMe; output pong; context s; }\n"
+         "function get_me { camel getMe; output pong; context s; }\ncontext s { function getMe; }",
+         "function \"getMe\" and function \"get_me\" both become \"get_me\" in class SContextData"},
+        {"context feed { param userId { type string; }; param user_id { type string; }; }",
+         "parameter \"userId\" of context group \"feed\" and parameter \"user_id\" of context group \"feed\" "
+         "both "
+         "become \"user_id\" in method subscribe_feed_context"},
+        {"context feed { param callback { type string; }; }",
+         "generated parameter \"callback\" and parameter \"callback\" of context group \"feed\" both become "
+         "\"callback\" in method subscribe_feed_context"},
+        {"type base_model { struct; }",
+         "import \"BaseModel\" and type \"base_model\" both become \"BaseModel\" in types.py"},
+        {"type field { struct; }\ntype user { struct { field userId { primitive integer; }; }; }",
+         "import \"Field\" and type \"field\" both become \"Field\" in types.py"},
+        {"type callable { struct; }",
+         "import \"Callable\" and type \"callable\" both become \"Callable\" in client.py"},
+        {"type zolva_client { struct; }",
+         "generated class \"ZolvaClient\" and type \"zolva_client\" both become \"ZolvaClient\" in "
+         "client.py"},
+        {"type todos_context_data { struct; }\ncontext todos { param a { type string; }; }",
+         "type \"todos_context_data\" and context group \"todos\" both become \"TodosContextData\" in "
+         "client.py"},
+        {"context \"my\\\"ctx\" { param a { type string; }; }",
+         "context group \"my\\\"ctx\" becomes \"fetch_my\\\"ctx_context\", which is not a legal name"},
+        {"type login { struct { field \"2fa\" { primitive string; }; }; }",
+         "field \"2fa\" of type \"login\" becomes \"2fa\", which is not a legal name"},
+        {"type none { struct; }", "type \"none\" becomes \"None\", which is not a legal name"},
+        {"type bag { struct { field item { ref \"an item\"; }; }; }",
+         "type \"an item\" becomes \"An item\", which is not a legal name"},
+        {"function \"get me\" { camel getMe; output pong; }",
+         "function \"get me\" becomes \"call_get me\", which is not a legal name"},
+    };
+    for (const auto& c : cases) {
+        auto emitted =
+            emit::make_python_client()->emit(testing::load_ir_text(c.kdl), config::builtin_default_config());
+        ASSERT_FALSE(emitted) << c.kdl;
+        EXPECT_EQ(emitted.error().message, c.message) << c.kdl;
+    }
+}
+
+// The names pydantic imports are taken only by the modules that import them.
+TEST(PythonClient, LeavesNamesOfUnusedImportsToTheModel) {
+    auto types = emitted_file("type field { struct; }\ntype type_adapter { struct; }", "types.py");
+    EXPECT_EQ(from_marker(types, "class"),
+              "class Field(BaseModel):\n    pass\n\nclass TypeAdapter(BaseModel):\n    pass\n");
 }
 
 // Each alias names the next one, so every block but the last is held back: a long chain must neither

@@ -5,6 +5,8 @@ from __future__ import annotations
 from collections.abc import Callable
 from typing import Any
 
+from pydantic import ConfigDict, Field
+
 # Built from frontends/zolva-rust with `maturin develop --features pyo3`.
 from zolva_rust import PyZolvaClient, PyContextSubscription
 
@@ -84,16 +86,19 @@ class ZolvaClient:
 
 class TodosContextData(BaseModel):
     """Bundled return of fetch_todos_context."""
-    list_todos: TodoList
-    import_todos: TodoList
+    model_config = ConfigDict(populate_by_name=True)
+    list_todos: TodoList = Field(validation_alias="listTodos", serialization_alias="listTodos")
+    import_todos: TodoList = Field(validation_alias="importTodos", serialization_alias="importTodos")
 
 class UserContextData(BaseModel):
     """Bundled return of fetch_user_context."""
-    get_user: UserProfile | None
+    model_config = ConfigDict(populate_by_name=True)
+    get_user: UserProfile | None = Field(validation_alias="getUser", serialization_alias="getUser")
 
 class SettingsContextData(BaseModel):
     """Bundled return of fetch_settings_context."""
-    get_settings: SettingsData
+    model_config = ConfigDict(populate_by_name=True)
+    get_settings: SettingsData = Field(validation_alias="getSettings", serialization_alias="getSettings")
 
 class AuditContextData(BaseModel):
     """Bundled return of fetch_audit_context."""

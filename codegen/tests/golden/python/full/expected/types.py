@@ -4,15 +4,16 @@ from __future__ import annotations
 
 from typing import Any, Literal
 
-from pydantic import BaseModel
+from pydantic import BaseModel, ConfigDict, Field
 
 class UserProfile(BaseModel):
-    user_id: int
-    display_name: str
+    model_config = ConfigDict(populate_by_name=True)
+    user_id: int = Field(validation_alias="userId", serialization_alias="userId")
+    display_name: str = Field(validation_alias="displayName", serialization_alias="displayName")
     type: str
-    for_: bool | None = None
-    class_: str
-    self_: str
+    for_: bool | None = Field(default=None, validation_alias="for", serialization_alias="for")
+    class_: str = Field(validation_alias="class", serialization_alias="class")
+    self_: str = Field(validation_alias="self", serialization_alias="self")
     nickname: str | None = None
     bio: str | None = None
     score: float
@@ -21,7 +22,7 @@ class UserProfile(BaseModel):
     tags: list[Literal["red", "green"]]
     mood: Literal["happy", "sad"] | None = None
     manager: UserProfile | None = None
-    id_or_name: int | str
+    id_or_name: int | str = Field(validation_alias="idOrName", serialization_alias="idOrName")
     ratios: list[float | None]
 
 class TodoItem(BaseModel):

@@ -1,0 +1,101 @@
+#include "emit/python_naming.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "emit/casing.hpp"
+#include "emit/claims.hpp"
+
+namespace zolva::emit {
+
+namespace {
+
+constexpr std::array<std::string_view, 35> kPythonKeywords{
+    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+
+// The public attributes of `BaseModel` that do not start with "model_".
+constexpr std::array<std::string_view, 12> kBaseModelAttributes{
+    "construct",           "copy",      "dict",      "from_orm", "json",
+    "parse_file",          "parse_obj", "parse_raw", "schema",   "schema_json",
+    "update_forward_refs", "validate"};
+
+// The builtins that field annotations name; a class attribute of that name would hide them.
+constexpr std::array<std::string_view, 5> kAnnotationBuiltins{"int", "float", "bool", "str", "list"};
+
+template <std::size_t N>
+bool is_one_of(const std::array<std::string_view, N>& words, std::string_view text) {
+    return std::find(words.begin(), words.end(), text) != words.end();
+}
+
+bool shadows_base_model(std::string_view ident) {
+    return ident.starts_with("model_") || is_one_of(kBaseModelAttributes, ident);
+}
+
+}  // namespace
+
+std::string python_ident(std::string_view name) {
+    std::string ident = rust_ident(name);
+    if (ident.starts_with("r#")) ident.erase(0, 2);
+    if (is_one_of(kPythonKeywords, ident)) ident += '_';
+    return ident;
+}
+
+std::string python_field_ident(std::string_view name, bool bound) {
+    std::string ident = python_ident(name);
+    bool renamed = ident != name;
+    if (shadows_base_model(ident) || ((bound || renamed) && is_one_of(kAnnotationBuiltins, ident)))
+        ident += '_';
+    return ident;
+}
+
+bool is_python_identifier(std::string_view text) {
+    if (text.empty() || text.size() > INT32_MAX || is_one_of(kPythonKeywords, text)) return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto length = static_cast<std::int32_t>(text.size());
+    for (std::int32_t i = 0; i < length;) {
+        bool first = i == 0;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+        if (c == '_') continue;
+        if (!u_hasBinaryProperty(c, first ? UCHAR_XID_START : UCHAR_XID_CONTINUE)) return false;
+    }
+    return true;
+}
+
+Result<std::string> legal_python_name(std::string_view item, std::string candidate) {
+    if (!is_python_identifier(candidate)) return std::unexpected(illegal_name(item, candidate));
+    return candidate;
+}
+
+std::string python_string_body(std::string_view text) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.append(1, '\\').append(1, c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xf]);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace zolva::emit

@@ -1,0 +1,79 @@
+#include "emit/python_naming.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zolva {
+namespace {
+
+TEST(PythonIdent, KeepsRustSafeNamesAndMendsPythonKeywords) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"userId", "user_id"}, {"type", "type"},   {"for", "for_"},     {"async", "async_"},
+        {"Union", "union"},    {"loop", "loop"},   {"class", "class_"}, {"from", "from_"},
+        {"self", "self_"},     {"match", "match"}, {"True", "true"},    {"", ""},
+    };
+    for (const auto& [name, ident] : cases) EXPECT_EQ(emit::python_ident(name), ident) << name;
+}
+
+TEST(PythonFieldIdent, StepsAsideFromBaseModelAndFromBuiltinsItWouldHide) {
+    struct Case {
+        std::string name;
+        bool bound;
+        std::string ident;
+    };
+    const std::vector<Case> cases{
+        {"json", false, "json_"},
+        {"copy", false, "copy_"},
+        {"schema_json", false, "schema_json_"},
+        {"model_config", false, "model_config_"},
+        {"modelFields", false, "model_fields_"},
+        {"model_anything", false, "model_anything_"},
+        {"model", false, "model"},
+        {"jsonData", false, "json_data"},
+        {"str", false, "str"},
+        {"str", true, "str_"},
+        {"Str", false, "str_"},
+        {"list", true, "list_"},
+        {"class", false, "class_"},
+        {"userId", true, "user_id"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(emit::python_field_ident(c.name, c.bound), c.ident) << c.name;
+}
+
+TEST(PythonIdentifier, FollowsXidAndRejectsKeywords) {
+    const std::vector<std::pair<std::string, bool>> cases{
+        {"user_id", true},  {"_x", true},    {"café", true},  {"名前", true},   {"x2", true},
+        {"match", true},    {"type", true},  {"None", false}, {"class", false}, {"", false},
+        {"2fa", false},     {"a b", false},  {"a\"b", false}, {"a-b", false},   {"x\u00b7y", true},
+        {"\u00b7y", false}, {"\xff", false}, {"a\\b", false}, {"€", false},
+    };
+    for (const auto& [text, legal] : cases) EXPECT_EQ(emit::is_python_identifier(text), legal) << text;
+}
+
+TEST(PythonIdentifier, NamesTheItemWhenTheCandidateIsIllegal) {
+    EXPECT_EQ(emit::legal_python_name("field \"2fa\"", "x").value(), "x");
+    auto illegal = emit::legal_python_name("field \"2fa\"", "2fa");
+    ASSERT_FALSE(illegal);
+    EXPECT_EQ(illegal.error().message, "field \"2fa\" becomes \"2fa\", which is not a legal name");
+}
+
+TEST(PythonString, EscapesQuotesBackslashesAndControlCharacters) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"plain", "plain"},
+        {"say \"hi\"", "say \\\"hi\\\""},
+        {"back\\slash", "back\\\\slash"},
+        {"tab\there", "tab\\there"},
+        {"line\nbreak\r", "line\\nbreak\\r"},
+        {std::string("nul\0bell\a", 9), "nul\\x00bell\\x07"},
+        {"del\x7f", "del\\x7f"},
+        {"café ünï", "café ünï"},
+        {"'single'", "'single'"},
+    };
+    for (const auto& [text, body] : cases) EXPECT_EQ(emit::python_string_body(text), body) << text;
+}
+
+}  // namespace
+}  // namespace zolva
