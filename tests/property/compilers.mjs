@@ -75,8 +75,9 @@ export async function checkTsc(options, cases) {
     writeFileSync(join(options.work, "tsconfig.json"), JSON.stringify(config, null, 2));
     const modules = join(options.work, "node_modules");
     if (!existsSync(modules)) symlinkSync(join(options.root, "node_modules"), modules);
-    const args = ["-p", "tsconfig.json", "--pretty", "false"];
-    const result = await run(tool(options.root, "tsc"), args, {cwd: options.work});
+    const args = [join(HERE, "tsc_all.mjs"), options.root, join(options.work, "tsconfig.json")];
+    const result = await run(process.execPath, args, {cwd: options.work});
+    if (result.stderr !== "") throw new Error(`tsc_all.mjs: ${result.stderr}`);
     // A path may hold a line break: diagnostics are found in the whole text.
     for (const match of result.stdout.matchAll(/^(c\d+\/[^]*?)\((\d+),\d+\): (error [^\n]*)/gm)) {
         blame(options, cases, match[1], `line ${match[2]}: tsc ${match[3]}`);
