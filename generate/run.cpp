@@ -21,29 +21,23 @@ namespace zolva_generate {
 
 namespace fs = std::filesystem;
 using zolva::Error;
+using zolva::fail;
+using zolva::pass_on;
 using zolva::Result;
 
 namespace {
 
-std::unexpected<Error> fail(std::string message) {
-    return std::unexpected(zolva::make_error(std::move(message)));
-}
-
-std::unexpected<Error> fail_in(Error cause, std::string message) {
-    return std::unexpected(zolva::wrap(std::move(cause), std::move(message)));
-}
-
 Result<zolva::config::Config> read_config_file(const fs::path& path) {
     const std::string shown = path.string();
     auto text = zolva::context(read_text_file(path), "reading config: " + shown);
-    if (!text) return std::unexpected(std::move(text.error()));
+    if (!text) return pass_on(text);
     return zolva::context(zolva::config::parse_config(*text), "parsing TOML: " + shown);
 }
 
 Result<fs::path> config_directory(const fs::path& path) {
     std::error_code code;
     fs::path canonical = fs::canonical(path, code);
-    if (code) return fail_in(zolva::os_error(code), "canonicalize " + path.string());
+    if (code) return fail(zolva::os_error(code), "canonicalize " + path.string());
     fs::path parent = canonical.parent_path();
     return parent.empty() ? fs::path(".") : parent;
 }
@@ -90,7 +84,7 @@ Result<zolva::ir::ZolvaIR> load_ir(const Cli& cli, const Setup& setup, std::ostr
     const fs::path ir_path = setup.base_dir / *cli.from_json;
     log_line(log, "[zolva] Reading IR from " + ir_path.string() + "\n");
     auto text = zolva::context(read_text_file(ir_path), "read " + ir_path.string());
-    if (!text) return std::unexpected(std::move(text.error()));
+    if (!text) return pass_on(text);
     return zolva::fetch::parse_ir_from_str(*text);
 }
 
@@ -111,7 +105,7 @@ Result<void> generate_target(const std::string& name, const zolva::ir::ZolvaIR& 
         return {};
     }
     auto files = zolva::context(target->emit(ir, setup.config), "cannot generate target " + name);
-    if (!files) return std::unexpected(std::move(files.error()));
+    if (!files) return pass_on(files);
     return write_emitted_files(tree, target->name(), std::move(*files), output_folder(name, setup), log);
 }
 
@@ -134,10 +128,10 @@ Result<Setup> load_setup(const Cli& cli) {
     if (!exists && !cli.from_json)
         return fail("config not found: " + cli.config.string() + " (pass --from-json to skip fetch)");
     auto config = exists ? read_config_file(cli.config) : zolva::config::builtin_default_config();
-    if (!config) return std::unexpected(std::move(config.error()));
+    if (!config) return pass_on(config);
     apply_overrides(*config, cli);
     auto base_dir = exists ? config_directory(cli.config) : current_directory();
-    if (!base_dir) return std::unexpected(std::move(base_dir.error()));
+    if (!base_dir) return pass_on(base_dir);
     return Setup{std::move(*config), std::move(*base_dir)};
 }
 
@@ -182,9 +176,9 @@ Result<std::string> read_text_file(const fs::path& path) {
 
 Result<Outcome> run(const Cli& cli, std::ostream& log) {
     auto setup = load_setup(cli);
-    if (!setup) return std::unexpected(std::move(setup.error()));
+    if (!setup) return pass_on(setup);
     auto ir = load_ir(cli, *setup, log);
-    if (!ir) return std::unexpected(std::move(ir.error()));
+    if (!ir) return pass_on(ir);
     log_line(log, "[zolva] Loaded " + std::to_string(ir->functions.size()) + " function(s), " +
                       std::to_string(ir->contexts.size()) + " context group(s), " +
                       std::to_string(ir->types.size()) + " type(s)\n");
@@ -196,10 +190,9 @@ Result<Outcome> run(const Cli& cli, std::ostream& log) {
     tree.prune = cli.prune || setup->config.prune;
     for (const std::string& name : targets)
         if (auto generated = generate_target(name, *ir, *setup, tree, log); !generated)
-            return std::unexpected(std::move(generated.error()));
+            return pass_on(generated);
     if (tree.prune)
-        if (auto pruned = prune_stale_files(tree, log); !pruned)
-            return std::unexpected(std::move(pruned.error()));
+        if (auto pruned = prune_stale_files(tree, log); !pruned) return pass_on(pruned);
     if (tree.check) return report_check(tree, log);
     log_line(log, "[zolva] Generation complete.\n");
     return Outcome::Complete;

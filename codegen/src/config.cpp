@@ -137,6 +137,14 @@ private:
     std::optional<Rejection> rejection_;
 };
 
+// The keys that both backend sources have, read after each one's own.
+template <typename Source>
+void read_backend_keys(Fields& fields, Source& source) {
+    fields.read("python", source.python, read_string);
+    fields.read("command", source.command, read_string_list);
+    fields.read("env", source.env, read_string_table);
+}
+
 Decoded<FastapiSource> read_fastapi(const toml::node& node) {
     const auto* table = node.as_table();
     if (!table) return std::unexpected(invalid_type(node, "struct FastapiSource"));
@@ -144,9 +152,7 @@ Decoded<FastapiSource> read_fastapi(const toml::node& node) {
     Fields fields(*table);
     fields.read("module", source.module, read_string);
     fields.read("cwd", source.cwd, read_string);
-    fields.read("python", source.python, read_string);
-    fields.read("command", source.command, read_string_list);
-    fields.read("env", source.env, read_string_table);
+    read_backend_keys(fields, source);
     fields.require("module");
     return fields.result(std::move(source));
 }
@@ -157,9 +163,7 @@ Decoded<DjangoSource> read_django(const toml::node& node) {
     DjangoSource source;
     Fields fields(*table);
     fields.read("manage_path", source.manage_path, read_string);
-    fields.read("python", source.python, read_string);
-    fields.read("command", source.command, read_string_list);
-    fields.read("env", source.env, read_string_table);
+    read_backend_keys(fields, source);
     fields.require("manage_path");
     return fields.result(std::move(source));
 }

@@ -27,6 +27,20 @@ std::string os_error_text(int error_number);
 Error os_error(int error_number);
 Error os_error(const std::error_code& code);
 
+// `return fail("...")` in a function that returns a Result.
+inline std::unexpected<Error> fail(std::string message) {
+    return std::unexpected(make_error(std::move(message)));
+}
+// `return fail(cause, "...")`: the cause under a new outermost message.
+inline std::unexpected<Error> fail(Error cause, std::string message) {
+    return std::unexpected(wrap(std::move(cause), std::move(message)));
+}
+// `if (!x) return pass_on(x);` hands a failed result's error on unchanged.
+template <typename T>
+std::unexpected<Error> pass_on(Result<T>& failed) {
+    return std::unexpected(std::move(failed.error()));
+}
+
 template <typename T>
 Result<T> context(Result<T> result, std::string message) {
     if (!result) return std::unexpected(wrap(std::move(result.error()), std::move(message)));

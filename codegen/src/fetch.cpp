@@ -17,17 +17,16 @@ std::vector<std::string> concat(std::vector<std::string> head, const std::vector
 Result<std::string> export_fastapi(const config::FastapiSource& source, const fs::path& base_dir) {
     fs::path cwd = source.cwd ? base_dir / *source.cwd : base_dir;
     auto command = resolve_command(source.command, source.python);
-    if (!command) return std::unexpected(command.error());
+    if (!command) return pass_on(command);
     auto args = concat(command->leading_args, {"-m", "zolva_fastapi.ir", source.module});
     return process::run_subprocess(command->program, args, cwd, source.env, "FastAPI IR export");
 }
 
 Result<std::string> export_django(const config::DjangoSource& source, const fs::path& base_dir) {
     fs::path manage = base_dir / source.manage_path;
-    if (!manage.has_relative_path())
-        return std::unexpected(make_error("django manage_path has no parent: " + manage.string()));
+    if (!manage.has_relative_path()) return fail("django manage_path has no parent: " + manage.string());
     auto command = resolve_command(source.command, source.python);
-    if (!command) return std::unexpected(command.error());
+    if (!command) return pass_on(command);
     // With a command of its own the backend runs the script by its conventional name from its directory.
     std::string script = source.command ? std::string("manage.py") : manage.string();
     auto args = concat(command->leading_args, {script, "export_zolva_ir"});
@@ -38,8 +37,7 @@ Result<std::string> export_django(const config::DjangoSource& source, const fs::
 Result<std::string> export_ir_text(const config::SourceConfig& source, const fs::path& base_dir) {
     if (source.fastapi) return export_fastapi(*source.fastapi, base_dir);
     if (source.django) return export_django(*source.django, base_dir);
-    return std::unexpected(
-        make_error("config.source must declare either [source.fastapi] or [source.django]"));
+    return fail("config.source must declare either [source.fastapi] or [source.django]");
 }
 
 }  // namespace
@@ -47,13 +45,13 @@ Result<std::string> export_ir_text(const config::SourceConfig& source, const fs:
 Result<ResolvedCommand> resolve_command(const std::optional<std::vector<std::string>>& command,
                                         const std::optional<std::string>& python) {
     if (!command) return ResolvedCommand{python.value_or("python"), {}};
-    if (command->empty()) return std::unexpected(make_error("command must be non-empty"));
+    if (command->empty()) return fail("command must be non-empty");
     return ResolvedCommand{command->front(), {command->begin() + 1, command->end()}};
 }
 
 Result<ir::ZolvaIR> fetch_schema(const config::Config& config, const std::filesystem::path& base_dir) {
     auto text = export_ir_text(config.source, base_dir);
-    if (!text) return std::unexpected(text.error());
+    if (!text) return pass_on(text);
     return context(ir::parse_ir(*text), "parsing Zolva IR from backend KDL output");
 }
 

@@ -17,18 +17,16 @@ namespace {
 
 using Status = Result<void>;
 
-std::unexpected<Error> fail(std::string message) { return std::unexpected(make_error(std::move(message))); }
-
 template <typename T, typename U>
 Status assign(T& slot, Result<U> value) {
-    if (!value) return std::unexpected(std::move(value.error()));
+    if (!value) return pass_on(value);
     slot = std::move(*value);
     return {};
 }
 
 template <typename T, typename U>
 Status append(std::vector<T>& items, Result<U> value) {
-    if (!value) return std::unexpected(std::move(value.error()));
+    if (!value) return pass_on(value);
     items.push_back(T{std::move(*value)});
     return {};
 }
@@ -74,21 +72,21 @@ Result<TypeShape> single_shape(const kdl::Node& node, const std::string& label) 
 
 Result<TypeShape> primitive_shape(const kdl::Node& node) {
     auto word = first_string_arg(node);
-    if (!word) return std::unexpected(std::move(word.error()));
+    if (!word) return pass_on(word);
     auto primitive = Primitive::parse(*word);
-    if (!primitive) return std::unexpected(std::move(primitive.error()));
+    if (!primitive) return pass_on(primitive);
     return TypeShape{shape::Primitive{*primitive}};
 }
 
 Result<TypeShape> ref_shape(const kdl::Node& node) {
     auto name = first_string_arg(node);
-    if (!name) return std::unexpected(std::move(name.error()));
+    if (!name) return pass_on(name);
     return TypeShape{shape::Ref{std::move(*name)}};
 }
 
 Result<TypeShape> boxed_shape(const kdl::Node& node) {
     auto inner = single_shape(node, std::string(node.name));
-    if (!inner) return std::unexpected(std::move(inner.error()));
+    if (!inner) return pass_on(inner);
     if (node.name == "list") return TypeShape{shape::List{Boxed(std::move(*inner))}};
     return TypeShape{shape::Optional{Boxed(std::move(*inner))}};
 }
@@ -97,8 +95,7 @@ Result<TypeShape> union_shape(const kdl::Node& node) {
     if (!node.children) return fail("union: missing children");
     shape::Union result;
     for (const kdl::Node& child : *node.children) {
-        if (auto status = append(result.members, parse_type_shape(child)); !status)
-            return std::unexpected(std::move(status.error()));
+        if (auto status = append(result.members, parse_type_shape(child)); !status) return pass_on(status);
     }
     return TypeShape{std::move(result)};
 }
@@ -116,7 +113,7 @@ DefaultValue default_from(const kdl::Value& value) {
 
 Result<StructField> read_field(const kdl::Node& node) {
     auto name = context(first_string_arg(node), "`field` requires a name");
-    if (!name) return std::unexpected(std::move(name.error()));
+    if (!name) return pass_on(name);
     StructField field;
     field.name = std::move(*name);
     const kdl::Entry* required = kdl::property(node, "required");
@@ -125,7 +122,7 @@ Result<StructField> read_field(const kdl::Node& node) {
     if (const kdl::Entry* value = kdl::property(node, "default"))
         field.default_value = default_from(value->value);
     if (auto status = assign(field.shape, single_shape(node, "field " + quote(field.name))); !status)
-        return std::unexpected(std::move(status.error()));
+        return pass_on(status);
     return field;
 }
 
@@ -133,8 +130,7 @@ Result<NamedType> read_struct(const kdl::Node& node) {
     body::Struct result;
     for (const kdl::Node& child : children_of(node)) {
         if (child.name != "field") return fail("struct: unexpected node " + quote(child.name));
-        if (auto status = append(result.fields, read_field(child)); !status)
-            return std::unexpected(std::move(status.error()));
+        if (auto status = append(result.fields, read_field(child)); !status) return pass_on(status);
     }
     return NamedType{std::move(result)};
 }
@@ -145,31 +141,79 @@ Result<NamedType> read_type_body(const kdl::Node& body, const std::string& name)
     if (body.name != "alias" && body.name != "list")
         return fail("type " + name + ": unknown shape node " + quote(body.name));
     auto shape = single_shape(body, "type " + name + " " + std::string(body.name));
-    if (!shape) return std::unexpected(std::move(shape.error()));
+    if (!shape) return pass_on(shape);
     if (body.name == "alias") return NamedType{body::Alias{std::move(*shape)}};
     return NamedType{body::List{std::move(*shape)}};
 }
 
 Status read_type(NameMap<NamedType>& types, const kdl::Node& node) {
     auto name = context(first_string_arg(node), "`type` requires a name as its first argument");
-    if (!name) return std::unexpected(std::move(name.error()));
+    if (!name) return pass_on(name);
     const std::string quoted = quote(*name);
     if (!node.children) return fail("type " + quoted + ": missing children block");
     if (node.children->size() != 1)
         return fail("type " + quoted + ": expected exactly one child node, got " +
                     std::to_string(node.children->size()));
     auto body = read_type_body(node.children->front(), quoted);
-    if (!body) return std::unexpected(std::move(body.error()));
+    if (!body) return pass_on(body);
     types.insert_or_assign(std::move(*name), std::move(*body));
     return {};
 }
 
 Result<Transport> parse_transport(Result<std::string> word) {
-    if (!word) return std::unexpected(std::move(word.error()));
+    if (!word) return pass_on(word);
     if (*word == "http") return Transport::Http;
     if (*word == "websocket") return Transport::Websocket;
     if (*word == "both") return Transport::Both;
     return fail("unknown transport " + quote(*word));
+}
+
+// How one named node with a children block of keyed children is read: each child by the reader of its
+// name, then the members that must have been given.
+template <typename Draft>
+struct ChildReader {
+    std::string_view name;
+    Status (*read)(Draft&, const kdl::Node&);
+};
+
+template <typename Draft>
+struct RequiredChild {
+    std::string_view name;
+    bool (*given)(const Draft&);
+};
+
+template <typename Draft>
+struct NodeForm {
+    std::string_view kind;
+    std::string_view missing_name;  // the message for a node without a name
+    bool needs_children;
+    std::span<const ChildReader<Draft>> children;
+    std::span<const RequiredChild<Draft>> required;
+};
+
+template <typename Draft>
+Status read_children(Draft& draft, const kdl::Node& node, const NodeForm<Draft>& form,
+                     const std::string& label) {
+    for (const kdl::Node& child : children_of(node)) {
+        auto reader = std::ranges::find(form.children, child.name, &ChildReader<Draft>::name);
+        if (reader == form.children.end()) return fail(label + ": unknown child " + quote(child.name));
+        if (auto status = reader->read(draft, child); !status) return status;
+    }
+    for (const RequiredChild<Draft>& required : form.required)
+        if (!required.given(draft)) return fail(label + ": missing `" + std::string(required.name) + "`");
+    return {};
+}
+
+// The node's name and its draft.
+template <typename Draft>
+Result<std::pair<std::string, Draft>> read_named_node(const kdl::Node& node, const NodeForm<Draft>& form) {
+    auto name = context(first_string_arg(node), std::string(form.missing_name));
+    if (!name) return pass_on(name);
+    const std::string label = std::string(form.kind) + " " + quote(*name);
+    if (form.needs_children && !node.children) return fail(label + ": missing children");
+    Draft draft;
+    if (auto status = read_children(draft, node, form, label); !status) return pass_on(status);
+    return std::pair{std::move(*name), std::move(draft)};
 }
 
 // The required members are held apart until the end, where their absence is reported.
@@ -179,85 +223,91 @@ struct FunctionDraft {
     std::optional<std::string> output;
 };
 
-Status read_function_child(FunctionDraft& draft, const kdl::Node& child, const std::string& name) {
-    ZolvaFunction& function = draft.function;
-    std::string_view kind = child.name;
-    if (kind == "camel") return assign(draft.camel, string_child(child));
-    if (kind == "input") return assign(function.input, string_child(child));
-    if (kind == "has-input") return assign(function.has_input, flag_child(child));
-    if (kind == "output") return assign(draft.output, string_child(child));
-    if (kind == "output-nullable") return assign(function.output_nullable, flag_child(child));
-    if (kind == "transport") return assign(function.transport, parse_transport(string_child(child)));
-    if (kind == "context") return assign(function.context, string_child(child));
-    if (kind == "is-form") return assign(function.is_form, flag_child(child));
-    if (kind == "form-name") return assign(function.form_name, string_child(child));
-    if (kind == "form-role") return assign(function.form_role, string_child(child));
-    if (kind == "affects") return append(function.affects, string_child(child));
-    if (kind == "merge") return append(function.merge, string_child(child));
-    return fail("function " + name + ": unknown child " + quote(kind));
-}
+constexpr ChildReader<FunctionDraft> kFunctionChildren[] = {
+    {"camel", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.camel, string_child(c)); }},
+    {"input", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.input, string_child(c)); }},
+    {"has-input",
+     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.has_input, flag_child(c)); }},
+    {"output", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.output, string_child(c)); }},
+    {"output-nullable",
+     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.output_nullable, flag_child(c)); }},
+    {"transport",
+     [](FunctionDraft& d, const kdl::Node& c) {
+         return assign(d.function.transport, parse_transport(string_child(c)));
+     }},
+    {"context",
+     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.context, string_child(c)); }},
+    {"is-form",
+     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.is_form, flag_child(c)); }},
+    {"form-name",
+     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.form_name, string_child(c)); }},
+    {"form-role",
+     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.form_role, string_child(c)); }},
+    {"affects",
+     [](FunctionDraft& d, const kdl::Node& c) { return append(d.function.affects, string_child(c)); }},
+    {"merge", [](FunctionDraft& d, const kdl::Node& c) { return append(d.function.merge, string_child(c)); }},
+};
+constexpr RequiredChild<FunctionDraft> kFunctionRequired[] = {
+    {"camel", [](const FunctionDraft& d) { return d.camel.has_value(); }},
+    {"output", [](const FunctionDraft& d) { return d.output.has_value(); }},
+};
+constexpr NodeForm<FunctionDraft> kFunctionForm{"function",
+                                                "`function` requires a name as its first argument", true,
+                                                kFunctionChildren, kFunctionRequired};
 
 Status read_function(std::vector<ZolvaFunction>& functions, const kdl::Node& node) {
-    auto name = context(first_string_arg(node), "`function` requires a name as its first argument");
-    if (!name) return std::unexpected(std::move(name.error()));
-    const std::string quoted = quote(*name);
-    if (!node.children) return fail("function " + quoted + ": missing children");
-    FunctionDraft draft;
-    for (const kdl::Node& child : *node.children) {
-        if (auto status = read_function_child(draft, child, quoted); !status) return status;
-    }
-    if (!draft.camel) return fail("function " + quoted + ": missing `camel`");
-    if (!draft.output) return fail("function " + quoted + ": missing `output`");
-    draft.function.name = std::move(*name);
+    auto read = read_named_node(node, kFunctionForm);
+    if (!read) return pass_on(read);
+    auto& [name, draft] = *read;
+    draft.function.name = std::move(name);
     draft.function.camel = std::move(*draft.camel);
     draft.function.output = std::move(*draft.output);
     functions.push_back(std::move(draft.function));
     return {};
 }
 
-Status read_param_child(ContextParam& param, bool& has_type, const kdl::Node& child,
-                        const std::string& name) {
-    if (child.name == "type") {
-        auto word = string_child(child);
-        if (!word) return std::unexpected(std::move(word.error()));
-        has_type = true;
-        return assign(param.type, Primitive::parse(*word));
-    }
-    if (child.name == "required") return assign(param.required, flag_child(child));
-    if (child.name == "shared-by") return append(param.shared_by, string_child(child));
-    return fail("param " + name + ": unknown child " + quote(child.name));
-}
-
-Status read_param(NameMap<ContextParam>& params, const kdl::Node& node) {
-    auto name = context(first_string_arg(node), "`param` requires a name");
-    if (!name) return std::unexpected(std::move(name.error()));
-    const std::string quoted = quote(*name);
-    if (!node.children) return fail("param " + quoted + ": missing children");
+struct ParamDraft {
     ContextParam param;
     bool has_type = false;
-    for (const kdl::Node& child : *node.children) {
-        if (auto status = read_param_child(param, has_type, child, quoted); !status) return status;
-    }
-    if (!has_type) return fail("param " + quoted + ": missing `type`");
-    params.insert_or_assign(std::move(*name), std::move(param));
+};
+
+Status read_param_type(ParamDraft& draft, const kdl::Node& child) {
+    auto word = string_child(child);
+    if (!word) return pass_on(word);
+    draft.has_type = true;
+    return assign(draft.param.type, Primitive::parse(*word));
+}
+
+constexpr ChildReader<ParamDraft> kParamChildren[] = {
+    {"type", read_param_type},
+    {"required", [](ParamDraft& d, const kdl::Node& c) { return assign(d.param.required, flag_child(c)); }},
+    {"shared-by",
+     [](ParamDraft& d, const kdl::Node& c) { return append(d.param.shared_by, string_child(c)); }},
+};
+constexpr RequiredChild<ParamDraft> kParamRequired[] = {
+    {"type", [](const ParamDraft& d) { return d.has_type; }},
+};
+constexpr NodeForm<ParamDraft> kParamForm{"param", "`param` requires a name", true, kParamChildren,
+                                          kParamRequired};
+
+Status read_param(NameMap<ContextParam>& params, const kdl::Node& node) {
+    auto read = read_named_node(node, kParamForm);
+    if (!read) return pass_on(read);
+    params.insert_or_assign(std::move(read->first), std::move(read->second.param));
     return {};
 }
 
-Status read_context_child(ZolvaContext& group, const kdl::Node& child, const std::string& name) {
-    if (child.name == "function") return append(group.functions, string_child(child));
-    if (child.name == "param") return read_param(group.params, child);
-    return fail("context " + name + ": unknown child " + quote(child.name));
-}
+constexpr ChildReader<ZolvaContext> kContextChildren[] = {
+    {"function", [](ZolvaContext& g, const kdl::Node& c) { return append(g.functions, string_child(c)); }},
+    {"param", [](ZolvaContext& g, const kdl::Node& c) { return read_param(g.params, c); }},
+};
+constexpr NodeForm<ZolvaContext> kContextForm{
+    "context", "`context` requires a name", false, kContextChildren, {}};
 
 Status read_context(NameMap<ZolvaContext>& contexts, const kdl::Node& node) {
-    auto name = context(first_string_arg(node), "`context` requires a name");
-    if (!name) return std::unexpected(std::move(name.error()));
-    const std::string quoted = quote(*name);
-    ZolvaContext group;
-    for (const kdl::Node& child : children_of(node)) {
-        if (auto status = read_context_child(group, child, quoted); !status) return status;
-    }
-    contexts.insert_or_assign(std::move(*name), std::move(group));
+    auto read = read_named_node(node, kContextForm);
+    if (!read) return pass_on(read);
+    contexts.insert_or_assign(std::move(read->first), std::move(read->second));
     return {};
 }
 
@@ -266,25 +316,26 @@ struct ChannelDraft {
     std::optional<std::string> pascal_name;
 };
 
-Status read_channel_child(ChannelDraft& draft, const kdl::Node& child, const std::string& name) {
-    if (child.name == "pascal-name") return assign(draft.pascal_name, string_child(child));
-    if (child.name == "params") return assign(draft.channel.params, string_child(child));
-    if (child.name == "react-message") return assign(draft.channel.react_message, string_child(child));
-    if (child.name == "django-message") return assign(draft.channel.django_message, string_child(child));
-    return fail("channel " + name + ": unknown child " + quote(child.name));
-}
+constexpr ChildReader<ChannelDraft> kChannelChildren[] = {
+    {"pascal-name",
+     [](ChannelDraft& d, const kdl::Node& c) { return assign(d.pascal_name, string_child(c)); }},
+    {"params", [](ChannelDraft& d, const kdl::Node& c) { return assign(d.channel.params, string_child(c)); }},
+    {"react-message",
+     [](ChannelDraft& d, const kdl::Node& c) { return assign(d.channel.react_message, string_child(c)); }},
+    {"django-message",
+     [](ChannelDraft& d, const kdl::Node& c) { return assign(d.channel.django_message, string_child(c)); }},
+};
+constexpr RequiredChild<ChannelDraft> kChannelRequired[] = {
+    {"pascal-name", [](const ChannelDraft& d) { return d.pascal_name.has_value(); }},
+};
+constexpr NodeForm<ChannelDraft> kChannelForm{"channel", "`channel` requires a name", true, kChannelChildren,
+                                              kChannelRequired};
 
 Status read_channel(std::vector<ZolvaChannel>& channels, const kdl::Node& node) {
-    auto name = context(first_string_arg(node), "`channel` requires a name");
-    if (!name) return std::unexpected(std::move(name.error()));
-    const std::string quoted = quote(*name);
-    if (!node.children) return fail("channel " + quoted + ": missing children");
-    ChannelDraft draft;
-    for (const kdl::Node& child : *node.children) {
-        if (auto status = read_channel_child(draft, child, quoted); !status) return status;
-    }
-    if (!draft.pascal_name) return fail("channel " + quoted + ": missing `pascal-name`");
-    draft.channel.name = std::move(*name);
+    auto read = read_named_node(node, kChannelForm);
+    if (!read) return pass_on(read);
+    auto& [name, draft] = *read;
+    draft.channel.name = std::move(name);
     draft.channel.pascal_name = std::move(*draft.pascal_name);
     channels.push_back(std::move(draft.channel));
     return {};
@@ -370,7 +421,7 @@ Result<ZolvaIR> parse_ir(std::string_view text) {
         if (status) status = read_top_level(ir, node);
     });
     if (!read) return fail("KDL parse error: Failed to parse KDL document");
-    if (!status) return std::unexpected(std::move(status.error()));
+    if (!status) return pass_on(status);
     return ir;
 }
 

@@ -253,7 +253,7 @@ Result<Launch> prepare_launch(const std::string& program, const std::vector<std:
     Launch launch{{}, {program}, child_environment(env), absolute_cwd};
     launch.argv.insert(launch.argv.end(), args.begin(), args.end());
     auto executable = locate_program(program, launch.environment, absolute_cwd);
-    if (!executable) return std::unexpected(executable.error());
+    if (!executable) return pass_on(executable);
     launch.executable = std::move(*executable);
     return launch;
 }
@@ -263,17 +263,17 @@ Result<Launch> prepare_launch(const std::string& program, const std::vector<std:
 Result<std::pair<int, Captured>> run_child(Launch& launch, const std::string& label,
                                            const std::string& spawn_context) {
     auto out = make_pipe();
-    if (!out) return std::unexpected(wrap(out.error(), spawn_context));
+    if (!out) return fail(out.error(), spawn_context);
     auto err = make_pipe();
-    if (!err) return std::unexpected(wrap(err.error(), spawn_context));
+    if (!err) return fail(err.error(), spawn_context);
     auto pid = start(launch, *out, *err);
-    if (!pid) return std::unexpected(wrap(os_error(pid.error()), spawn_context));
+    if (!pid) return fail(os_error(pid.error()), spawn_context);
     out->write.reset();
     err->write.reset();
     auto captured = drain(std::move(out->read), std::move(err->read));
     auto status = wait_for(*pid);
-    if (!captured) return std::unexpected(wrap(captured.error(), "reading the output of " + label));
-    if (!status) return std::unexpected(wrap(status.error(), "waiting for " + label));
+    if (!captured) return fail(captured.error(), "reading the output of " + label);
+    if (!status) return fail(status.error(), "waiting for " + label);
     return std::pair{*status, std::move(*captured)};
 }
 
@@ -284,9 +284,9 @@ Result<std::string> run_subprocess(const std::string& program, const std::vector
                                    const std::map<std::string, std::string>& env, const std::string& label) {
     std::string spawn_context = "spawning " + label + " (" + program + ")";
     auto launch = prepare_launch(program, args, cwd, env);
-    if (!launch) return std::unexpected(wrap(launch.error(), spawn_context));
+    if (!launch) return fail(launch.error(), spawn_context);
     auto ended = run_child(*launch, label, spawn_context);
-    if (!ended) return std::unexpected(ended.error());
+    if (!ended) return pass_on(ended);
     return checked_output(label, ended->first, std::move(ended->second));
 }
 
