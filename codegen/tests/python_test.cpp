@@ -48,7 +48,9 @@ class PythonGolden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PythonGolden, MatchesExpectedFiles) { testing::expect_golden("python", GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PythonGolden, ::testing::Values("full", "empty", "held_back"));
+INSTANTIATE_TEST_SUITE_P(Cases, PythonGolden,
+                         ::testing::Values("full", "empty", "held_back", "wire_names", "pydantic_names",
+                                           "plain_values", "escaped_literals"));
 
 TEST(PythonClient, IsRegisteredUnderItsName) {
     auto target = emit::target_by_name("python");
