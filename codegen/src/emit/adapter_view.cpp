@@ -3,7 +3,9 @@
 #include <unordered_set>
 
 #include "emit/casing.hpp"
+#include "emit/claims.hpp"
 #include "emit/render.hpp"
+#include "emit/typescript_naming.hpp"
 
 namespace zolva::emit {
 
@@ -56,11 +58,26 @@ std::string param_declaration(std::string_view pascal, bool has_params) {
 
 std::string_view param_expression(bool has_params) { return has_params ? "params" : "{} as any"; }
 
-void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string>& imports) {
+void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string>& imports,
+                                  std::span<const std::string_view> module_names) {
     std::unordered_set<std::string_view> taken;
     for (const auto& function : ir.functions)
         if (function.context && taken.insert(function.output).second)
-            imports.push_back("type " + function.output);
+            imports.push_back("type " + type_import(function.output, module_names));
+}
+
+Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, const std::vector<ExportedName>& names,
+                                   std::span<const std::string_view> module_names) {
+    Claims claims;
+    for (const auto& [name, type] : ir.types)
+        if (auto claimed = claim_identifier(claims, "index.ts", name, item("type", name)); !claimed)
+            return claimed;
+    for (const auto& name : names) {
+        if (auto legal = check_identifier(name.identifier, name.item, module_names); !legal) return legal;
+        if (auto claimed = claim_identifier(claims, "index.ts", name.identifier, name.item); !claimed)
+            return claimed;
+    }
+    return {};
 }
 
 std::string index_import_block(const std::vector<std::string>& imports) {

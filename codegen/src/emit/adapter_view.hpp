@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emit/members.hpp"
+#include "error.hpp"
 #include "ir.hpp"
 
 // What the React, Vue and Svelte adapters select from the model, decided in one place.
@@ -40,8 +41,20 @@ std::string param_declaration(std::string_view pascal, bool has_params);
 std::string_view param_expression(bool has_params);
 
 // Appends "type <output>" for every function with a group (existing or not), in document order,
-// each distinct output once.
-void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string>& imports);
+// each distinct output once, under the module's local name for it.
+void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string>& imports,
+                                  std::span<const std::string_view> module_names);
+
+// An identifier an adapter module exports, and the IR item it comes from.
+struct ExportedName {
+    std::string identifier;
+    std::string item;
+};
+
+// Fails when an exported identifier cannot be declared, is one the module keeps for itself, or meets
+// another or a type that the index also exports.
+Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, const std::vector<ExportedName>& names,
+                                   std::span<const std::string_view> module_names);
 
 // The import line from the stage 1 index and its empty line, or nothing without specifiers.
 std::string index_import_block(const std::vector<std::string>& imports);

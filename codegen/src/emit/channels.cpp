@@ -1,3 +1,4 @@
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -5,8 +6,10 @@
 #include <vector>
 
 #include "emit.hpp"
+#include "emit/claims.hpp"
 #include "emit/render.hpp"
 #include "emit/stage1.hpp"
+#include "emit/typescript_naming.hpp"
 
 namespace zolva::emit {
 
@@ -22,16 +25,16 @@ export const CHANNELS = {
 )ts";
 
 constexpr std::string_view kRegistryEntry = R"ts(
-    {{Name}}: {
-        name: '{{Name}}',
-        pascalName: '{{Pascal}}',
+    {{Key}}: {
+        name: {{Name}},
+        pascalName: {{Pascal}},
         hasParams: {{HasParams}},
         hasReactMessage: {{HasReact}},
         hasDjangoMessage: {{HasDjango}},
 )ts";
 
 constexpr std::string_view kRegistryTypeLine = R"ts(
-        {{Key}}: '{{Type}}',
+        {{Key}}: {{Type}},
 )ts";
 
 constexpr std::string_view kRegistryEntryEnd = R"ts(
@@ -63,23 +66,28 @@ constexpr std::string_view kHooksComment = R"ts(
 
 constexpr std::string_view kHook = R"ts(
 /**
- * Hook for the {{Name}} channel.
+ * Hook for the {{Comment}} channel.
  */
 export function use{{Pascal}}Channel({{ParamDecl}}): ChannelSubscription<{{ParamsType}}, {{DjangoType}}, {{ReactType}}> {
-    return useChannel('{{Name}}', {{ParamsArg}})
+    return useChannel({{Name}}, {{ParamsArg}})
 }
 
 )ts";
 
+// The raw names and the channel's own names as string literals; the type texts under the hooks module's
+// local names.
 struct ChannelView {
-    std::string_view raw_params;
-    std::string_view raw_react;
-    std::string_view raw_django;
-    std::string_view params_type;
-    std::string_view react_type;
-    std::string_view django_type;
-    std::string_view name;
-    std::string_view pascal_name;
+    std::string raw_params;
+    std::string raw_react;
+    std::string raw_django;
+    std::string params_type;
+    std::string react_type;
+    std::string django_type;
+    std::string name;
+    std::string pascal_name;  // an identifier, and a string literal in the registry
+    std::string pascal_literal;
+    std::string key;      // the registry's property name
+    std::string comment;  // the name inside the hook's comment
     bool has_params = false;
     bool has_react = false;
     bool has_django = false;
@@ -95,19 +103,27 @@ struct ChannelsHooks {
     const std::vector<ChannelView>& views;
 };
 
-std::string_view raw_or_empty(const std::optional<std::string>& name) {
-    return name ? std::string_view(*name) : std::string_view();
+// What the hooks module uses besides the types it imports.
+constexpr std::array<std::string_view, 3> kHooksModuleNames{"useChannel", "ChannelSubscription", "Record"};
+
+std::string raw_literal(const std::optional<std::string>& name) { return name ? single_quoted(*name) : ""; }
+
+std::string type_text(const std::optional<std::string>& name, std::string_view fallback) {
+    return name ? local_type_name(*name, kHooksModuleNames) : std::string(fallback);
 }
 
 ChannelView make_channel_view(const ir::ZolvaChannel& channel) {
-    return {raw_or_empty(channel.params),
-            raw_or_empty(channel.react_message),
-            raw_or_empty(channel.django_message),
-            channel.params ? std::string_view(*channel.params) : "Record<string, never>",
-            channel.react_message ? std::string_view(*channel.react_message) : "never",
-            channel.django_message ? std::string_view(*channel.django_message) : "never",
-            channel.name,
+    return {raw_literal(channel.params),
+            raw_literal(channel.react_message),
+            raw_literal(channel.django_message),
+            type_text(channel.params, "Record<string, never>"),
+            type_text(channel.react_message, "never"),
+            type_text(channel.django_message, "never"),
+            single_quoted(channel.name),
             channel.pascal_name,
+            single_quoted(channel.pascal_name),
+            property_name(channel.name),
+            comment_text(channel.name),
             channel.params.has_value(),
             channel.react_message.has_value(),
             channel.django_message.has_value()};
@@ -123,21 +139,88 @@ std::vector<std::string_view> named_types(const std::vector<ir::ZolvaChannel>& c
     return names;
 }
 
-std::string declarations(const ir::ZolvaIR& ir, const std::vector<std::string_view>& names) {
-    std::vector<std::string> decls;
-    for (auto name : names) {
-        auto found = ir.types.find(std::string(name));
-        if (found != ir.types.end()) decls.push_back(ts_type_declaration(name, found->second));
+struct RefCollector {
+    std::vector<std::string_view>& refs;
+    void operator()(const ir::shape::Primitive&) const {}
+    void operator()(const ir::shape::Ref& r) const { refs.push_back(r.name); }
+    void operator()(const ir::shape::List& l) const { std::visit(*this, l.element->value); }
+    void operator()(const ir::shape::Optional& o) const { std::visit(*this, o.inner->value); }
+    void operator()(const ir::shape::Enum&) const {}
+    void operator()(const ir::shape::Union& u) const {
+        for (const auto& member : u.members) std::visit(*this, member.value);
     }
+};
+
+std::vector<std::string_view> referenced_names(const ir::NamedType& type) {
+    std::vector<std::string_view> refs;
+    RefCollector collect{refs};
+    if (const auto* body = std::get_if<ir::body::Struct>(&type.value))
+        for (const auto& field : body->fields) std::visit(collect, field.shape.value);
+    else if (const auto* list = std::get_if<ir::body::List>(&type.value))
+        std::visit(collect, list->element.value);
+    else if (const auto* alias = std::get_if<ir::body::Alias>(&type.value))
+        std::visit(collect, alias->target.value);
+    return refs;
+}
+
+// The declared types the channels name, then every declared type those refer to, each once in order of
+// discovery: the module imports nothing, so what it mentions it declares.
+std::vector<std::pair<std::string_view, const ir::NamedType*>> declared_types(
+    const ir::ZolvaIR& ir, const std::vector<std::string_view>& names) {
+    std::vector<std::pair<std::string_view, const ir::NamedType*>> declared;
+    std::unordered_set<std::string_view> seen;
+    auto declare = [&](std::string_view name) {
+        auto found = ir.types.find(std::string(name));
+        if (found != ir.types.end() && seen.insert(found->first).second)
+            declared.emplace_back(found->first, &found->second);
+    };
+    for (auto name : names) declare(name);
+    for (std::size_t i = 0; i < declared.size(); ++i)
+        for (auto ref : referenced_names(*declared[i].second)) declare(ref);
+    return declared;
+}
+
+Result<std::string> declarations(const ir::ZolvaIR& ir, const std::vector<std::string_view>& names) {
+    auto declared = declared_types(ir, names);
+    std::vector<std::string_view> declared_names;
+    declared_names.reserve(declared.size());
+    for (auto [name, type] : declared) declared_names.push_back(name);
+    auto renames = declared_type_renames(declared_names, "channels.ts");
+    if (!renames) return std::unexpected(renames.error());
+    std::vector<std::string> decls;
+    for (auto [name, type] : declared) decls.push_back(ts_type_declaration(name, *type, *renames));
     return join(decls, "\n\n");
+}
+
+std::vector<std::string> hook_imports(const std::vector<std::string_view>& names) {
+    std::vector<std::string> imports;
+    imports.reserve(names.size());
+    for (auto name : names) imports.push_back(type_import(name, kHooksModuleNames));
+    return imports;
+}
+
+// The registry's keys and the hooks' names, checked before anything is written.
+Result<void> claim_channel_names(const std::vector<ir::ZolvaChannel>& channels) {
+    Claims claims;
+    for (const auto& channel : channels) {
+        std::string owner = item("channel", channel.name);
+        if (auto claimed = claim_identifier(claims, "CHANNELS", channel.name, owner); !claimed)
+            return claimed;
+        std::string hook = "use" + channel.pascal_name + "Channel";
+        if (auto legal = check_identifier(hook, owner); !legal) return legal;
+        if (auto claimed = claim_identifier(claims, "channels.hooks.tsx", hook, owner); !claimed)
+            return claimed;
+    }
+    return {};
 }
 
 std::string_view flag(bool value) { return value ? "true" : "false"; }
 
 void render_registry_entry(std::string& out, const ChannelView& view) {
     render_into(out, kRegistryEntry,
-                {{"Name", view.name},
-                 {"Pascal", view.pascal_name},
+                {{"Key", view.key},
+                 {"Name", view.name},
+                 {"Pascal", view.pascal_literal},
                  {"HasParams", flag(view.has_params)},
                  {"HasReact", flag(view.has_react)},
                  {"HasDjango", flag(view.has_django)}});
@@ -158,9 +241,10 @@ std::string render_types_module(const ChannelsTypes& types) {
 }
 
 void render_hook(std::string& out, const ChannelView& view) {
-    std::string param_decl = view.has_params ? "params: " + std::string(view.params_type) : "";
+    std::string param_decl = view.has_params ? "params: " + view.params_type : "";
     render_into(out, kHook,
-                {{"Name", view.name},
+                {{"Comment", view.comment},
+                 {"Name", view.name},
                  {"Pascal", view.pascal_name},
                  {"ParamDecl", param_decl},
                  {"ParamsType", view.params_type},
@@ -183,12 +267,16 @@ public:
     std::string_view name() const override { return "channels"; }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         if (ir.channels.empty()) return {};
+        if (auto claimed = claim_channel_names(ir.channels); !claimed)
+            return std::unexpected(claimed.error());
         std::vector<ChannelView> views;
         views.reserve(ir.channels.size());
         for (const auto& channel : ir.channels) views.push_back(make_channel_view(channel));
         std::vector<std::string_view> names = named_types(ir.channels);
-        ChannelsTypes types{declarations(ir, names), views};
-        ChannelsHooks hooks{std::vector<std::string>(names.begin(), names.end()), views};
+        auto decls = declarations(ir, names);
+        if (!decls) return std::unexpected(decls.error());
+        ChannelsTypes types{std::move(*decls), views};
+        ChannelsHooks hooks{hook_imports(names), views};
         std::vector<EmittedFile> files;
         files.reserve(2);
         files.push_back({"channels.ts", render_types_module(types)});

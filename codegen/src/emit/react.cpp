@@ -1,3 +1,4 @@
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -5,13 +6,46 @@
 #include "emit.hpp"
 #include "emit/adapter_view.hpp"
 #include "emit/casing.hpp"
+#include "emit/claims.hpp"
 #include "emit/render.hpp"
+#include "emit/typescript_naming.hpp"
 
 namespace zolva::emit {
 
 namespace {
 
 constexpr std::string_view kGlobalGroup = "global";
+
+// What the module imports, defines and uses from the globals, besides the generated names.
+constexpr std::array<std::string_view, 29> kModuleNames{"createContext",
+                                                        "useCallback",
+                                                        "useContext",
+                                                        "useEffect",
+                                                        "useRef",
+                                                        "useState",
+                                                        "useSyncExternalStore",
+                                                        "ReactNode",
+                                                        "configure",
+                                                        "initSession",
+                                                        "zolvaCall",
+                                                        "zolvaFetch",
+                                                        "ZolvaError",
+                                                        "registerContext",
+                                                        "ContextState",
+                                                        "useContextSubscription",
+                                                        "MutationHook",
+                                                        "useMutation",
+                                                        "ZolvaContextProps",
+                                                        "ZolvaContext",
+                                                        "useZolva",
+                                                        "Promise",
+                                                        "Record",
+                                                        "ReturnType",
+                                                        "Parameters",
+                                                        "Awaited",
+                                                        "Error",
+                                                        "Object",
+                                                        "window"};
 
 constexpr std::string_view kHead = R"ts(
 'use client'
@@ -115,7 +149,7 @@ export function useGlobalContext(): ContextState<GlobalContextData> {
 constexpr std::string_view kValueHook = R"ts(
 
 export function use{{H}}(): {{Output}} | null {
-    return use{{G}}Context().data?.{{Slot}} ?? null
+    return use{{G}}Context().data?{{Slot}} ?? null
 }
 )ts";
 
@@ -129,14 +163,14 @@ const {{G}}Ctx = createContext<ContextState<{{G}}ContextData> | null>(null)
 
 constexpr std::string_view kProviderWithParams = R"ts(
 export function {{G}}Context({ children, ...params }: {{G}}ContextParams & { children: ReactNode }) {
-    const state = useContextSubscription('{{Group}}', params, () => fetch{{G}}Context(params))
+    const state = useContextSubscription({{Group}}, params, () => fetch{{G}}Context(params))
     return <{{G}}Ctx.Provider value={state}>{children}</{{G}}Ctx.Provider>
 }
 )ts";
 
 constexpr std::string_view kProviderWithoutParams = R"ts(
 export function {{G}}Context({ children }: { children: ReactNode }) {
-    const state = useContextSubscription('{{Group}}', {}, () => fetch{{G}}Context({} as any))
+    const state = useContextSubscription({{Group}}, {}, () => fetch{{G}}Context({} as any))
     return <{{G}}Ctx.Provider value={state}>{children}</{{G}}Ctx.Provider>
 }
 )ts";
@@ -218,14 +252,14 @@ export { configure, initSession, ZolvaError } from '@zolva/base'
 
 struct HookRender {
     std::string pascal;
-    std::string_view output;
-    std::string_view slot;
+    std::string output;  // the module's local name
+    std::string slot;    // the member access
 };
 
 struct CtxRender {
     std::string pascal;
     std::vector<HookRender> hooks;
-    std::string_view name;
+    std::string name;  // a string literal
     bool has_params = false;
 };
 
@@ -241,7 +275,8 @@ std::vector<HookRender> value_hooks(std::span<const ir::ZolvaFunction* const> me
     std::vector<HookRender> hooks;
     hooks.reserve(members.size());
     for (const auto* function : members)
-        hooks.push_back({pascal_case(function->camel), function->output, function->name});
+        hooks.push_back({pascal_case(function->camel), local_type_name(function->output, kModuleNames),
+                         property_access(function->name)});
     return hooks;
 }
 
@@ -252,12 +287,12 @@ ReactTemplate make_view(const ir::ZolvaIR& ir) {
     view.global_hooks = value_hooks(members_of(selection.members, kGlobalGroup));
     for (const auto& [name, context] : ir.contexts) {
         if (name == kGlobalGroup) continue;
-        view.contexts.push_back(
-            {pascal_case(name), value_hooks(members_of(selection.members, name)), name, has_params(context)});
+        view.contexts.push_back({pascal_case(name), value_hooks(members_of(selection.members, name)),
+                                 single_quoted(name), has_params(context)});
     }
     view.calls = std::move(selection.calls);
     view.imports = std::move(selection.imports);
-    append_member_output_imports(ir, view.imports);
+    append_member_output_imports(ir, view.imports, kModuleNames);
     return view;
 }
 
@@ -313,10 +348,42 @@ std::string render_module(const ReactTemplate& view) {
     return out;
 }
 
+void add_value_hooks(std::vector<ExportedName>& names, std::span<const ir::ZolvaFunction* const> members) {
+    for (const auto* function : members)
+        names.push_back({"use" + pascal_case(function->camel), item("function", function->name)});
+}
+
+// The module's own names: the global group's, each group's context, provider and hooks, each call's hook.
+std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSelection& selection) {
+    std::vector<ExportedName> names;
+    if (ir.contexts.count(std::string(kGlobalGroup))) {
+        std::string owner = item("context group", kGlobalGroup);
+        for (const char* fixed : {"GlobalCtx", "GlobalContextProvider", "useGlobalContext"})
+            names.push_back({fixed, owner});
+        add_value_hooks(names, members_of(selection.members, kGlobalGroup));
+    }
+    for (const auto& [name, context] : ir.contexts) {
+        if (name == kGlobalGroup) continue;
+        std::string owner = item("context group", name);
+        std::string pascal = pascal_case(name);
+        for (const char* suffix : {"Ctx", "Context"}) names.push_back({pascal + suffix, owner});
+        names.push_back({"use" + pascal + "Context", owner});
+        add_value_hooks(names, members_of(selection.members, name));
+    }
+    for (const auto& function : ir.functions)
+        if (!function.context && !function.is_form)
+            names.push_back({"use" + pascal_case(function.camel), item("function", function.name)});
+    return names;
+}
+
 class ReactAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "react"; }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
+        if (auto claimed =
+                claim_adapter_exports(ir, exported_names(ir, select_adapter_parts(ir)), kModuleNames);
+            !claimed)
+            return std::unexpected(claimed.error());
         std::vector<EmittedFile> files;
         files.push_back({"react.tsx", render_module(make_view(ir))});
         return files;

@@ -10,8 +10,10 @@
 
 #include "emit.hpp"
 #include "emit/casing.hpp"
+#include "emit/claims.hpp"
 #include "emit/members.hpp"
 #include "emit/render.hpp"
+#include "emit/typescript_naming.hpp"
 
 namespace zolva::emit {
 
@@ -22,15 +24,20 @@ constexpr std::string_view kBanner = R"ts(
 
 )ts";
 
+// {{Export}} is "export " unless the type is declared under a local name and exported under its own.
 constexpr std::string_view kTypeDeclaration = R"ts(
-export type {{Name}} = {{Type}})ts";
+{{Export}}type {{Name}} = {{Type}})ts";
 
 constexpr std::string_view kEmptyInterface = R"ts(
-export interface {{Name}} {})ts";
+{{Export}}interface {{Name}} {})ts";
 
 constexpr std::string_view kInterfaceOpen = R"ts(
-export interface {{Name}} {
+{{Export}}interface {{Name}} {
 )ts";
+
+constexpr std::string_view kExportUnderName = R"ts(
+
+export type { {{Local}} as {{Name}} })ts";
 
 constexpr std::string_view kMember = R"ts(
     {{Name}}{{Mark}}: {{Type}}
@@ -73,19 +80,19 @@ export type {{Pascal}}ContextParams = Record<string, never>
 
 constexpr std::string_view kFetchFunction = R"ts(
 export function fetch{{Pascal}}Context(params: {{Pascal}}ContextParams): Promise<{{Pascal}}ContextData> {
-    return zolvaFetch('{{Name}}', params)
+    return zolvaFetch({{Name}}, params)
 }
 )ts";
 
 constexpr std::string_view kCallWithInput = R"ts(
 export function call{{Pascal}}(args: {{Input}}): Promise<{{Output}}> {
-    return zolvaCall('{{Name}}', args)
+    return zolvaCall({{Name}}, args)
 }
 )ts";
 
 constexpr std::string_view kCallWithoutInput = R"ts(
 export function call{{Pascal}}(): Promise<{{Output}}> {
-    return zolvaCall('{{Name}}', {})
+    return zolvaCall({{Name}}, {})
 }
 )ts";
 
@@ -94,11 +101,11 @@ export * from './types'
 )ts";
 
 constexpr std::string_view kIndexContext = R"ts(
-export { fetch{{Pascal}}Context, type {{Pascal}}ContextData, type {{Pascal}}ContextParams } from './contexts/{{Name}}'
+export { fetch{{Pascal}}Context, type {{Pascal}}ContextData, type {{Pascal}}ContextParams } from {{Path}}
 )ts";
 
 constexpr std::string_view kIndexCall = R"ts(
-export { call{{Pascal}} } from './{{Dir}}/{{Camel}}'
+export { call{{Pascal}} } from {{Path}}
 )ts";
 
 constexpr std::string_view kAdapterHeading = R"ts(
@@ -114,8 +121,12 @@ constexpr std::string_view kUntypedInput = "Record<string, unknown>";
 
 constexpr std::array<std::string_view, 3> kAdapters{"react", "vue", "svelte"};
 
+// What the context and call modules use besides the types they import.
+constexpr std::array<std::string_view, 3> kContextModuleNames{"Promise", "Record", "zolvaFetch"};
+constexpr std::array<std::string_view, 2> kCallModuleNames{"Promise", "zolvaCall"};
+
 struct MemberLine {
-    std::string_view name;
+    std::string name;
     std::string type;
     bool optional = false;
 };
@@ -125,27 +136,26 @@ struct ContextTemplate {
     std::vector<MemberLine> members;
     std::vector<MemberLine> params;
     std::string pascal;
-    std::string_view name;
+    std::string name;  // a string literal
 };
 
 struct CallTemplate {
     std::vector<std::string> imports;
     std::string pascal;
-    std::string_view input;
-    std::string_view output;
-    std::string_view name;
+    std::string input;
+    std::string output;
+    std::string name;  // a string literal
     bool has_input = false;
 };
 
 struct IndexContext {
     std::string pascal;
-    std::string_view name;
+    std::string path;  // a string literal
 };
 
 struct IndexCall {
     std::string pascal;
-    std::string_view camel;
-    std::string_view dir;
+    std::string path;  // a string literal
 };
 
 struct IndexTemplate {
@@ -154,7 +164,7 @@ struct IndexTemplate {
     std::vector<std::string_view> adapters;
 };
 
-void append_ts(std::string& out, const ir::TypeShape& shape);
+void append_ts(std::string& out, const ir::TypeShape& shape, const TypeRenames& renames);
 
 std::string_view ts_primitive(ir::Primitive primitive) {
     switch (primitive.kind) {
@@ -169,9 +179,9 @@ std::string_view ts_primitive(ir::Primitive primitive) {
     std::unreachable();
 }
 
-void append_list(std::string& out, const ir::TypeShape& element) {
+void append_list(std::string& out, const ir::TypeShape& element, const TypeRenames& renames) {
     std::size_t start = out.size();
-    append_ts(out, element);
+    append_ts(out, element, renames);
     if (out.find(" | ", start) != std::string::npos) {
         out.insert(out.begin() + static_cast<std::ptrdiff_t>(start), '(');
         out += ')';
@@ -182,42 +192,53 @@ void append_list(std::string& out, const ir::TypeShape& element) {
 void append_enum(std::string& out, const std::vector<std::string>& values) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i) out += " | ";
-        out += '"';
-        out += values[i];
-        out += '"';
+        out += double_quoted(values[i]);
     }
 }
 
-void append_union(std::string& out, const std::vector<ir::TypeShape>& members) {
+void append_union(std::string& out, const std::vector<ir::TypeShape>& members, const TypeRenames& renames) {
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (i) out += " | ";
-        append_ts(out, members[i]);
+        append_ts(out, members[i], renames);
     }
 }
 
 struct ShapeWriter {
     std::string& out;
+    const TypeRenames& renames;
     void operator()(const ir::shape::Primitive& p) const { out += ts_primitive(p.primitive); }
-    void operator()(const ir::shape::Ref& r) const { out += r.name; }
-    void operator()(const ir::shape::List& l) const { append_list(out, *l.element); }
+    void operator()(const ir::shape::Ref& r) const {
+        auto renamed = renames.find(r.name);
+        out += renamed == renames.end() ? r.name : renamed->second;
+    }
+    void operator()(const ir::shape::List& l) const { append_list(out, *l.element, renames); }
     void operator()(const ir::shape::Optional& o) const {
-        append_ts(out, *o.inner);
+        append_ts(out, *o.inner, renames);
         out += " | null";
     }
     void operator()(const ir::shape::Enum& e) const { append_enum(out, e.values); }
-    void operator()(const ir::shape::Union& u) const { append_union(out, u.members); }
+    void operator()(const ir::shape::Union& u) const { append_union(out, u.members, renames); }
 };
 
-void append_ts(std::string& out, const ir::TypeShape& shape) { std::visit(ShapeWriter{out}, shape.value); }
+void append_ts(std::string& out, const ir::TypeShape& shape, const TypeRenames& renames) {
+    std::visit(ShapeWriter{out, renames}, shape.value);
+}
 
-// First occurrences, in order.
-std::vector<std::string> unique_imports(const std::vector<std::string_view>& names) {
+// First occurrences, in order, each under the module's local name for it.
+std::vector<std::string> unique_imports(const std::vector<std::string_view>& names,
+                                        std::span<const std::string_view> module_names) {
     std::vector<std::string> imports;
     std::unordered_set<std::string_view> seen;
     seen.reserve(names.size());
     for (std::string_view name : names)
-        if (seen.insert(name).second) imports.emplace_back(name);
+        if (seen.insert(name).second) imports.push_back(type_import(name, module_names));
     return imports;
+}
+
+std::string promised_type(const ir::ZolvaFunction& function, std::span<const std::string_view> module_names) {
+    std::string type = local_type_name(function.output, module_names);
+    if (function.output_nullable) type += " | null";
+    return type;
 }
 
 bool is_emitted(const ir::ZolvaFunction& function) { return !function.context && !function.is_form; }
@@ -234,30 +255,38 @@ ContextTemplate make_context_view(std::string_view name, const ir::ZolvaContext&
     members.reserve(functions.size());
     for (const auto* function : functions) {
         outputs.push_back(function->output);
-        members.push_back({function->name, function->output, false});
+        members.push_back({property_name(function->name), promised_type(*function, kContextModuleNames)});
     }
     std::vector<MemberLine> params;
     for (const auto& [param_name, param] : context.params)
-        params.push_back({param_name, std::string(ts_primitive(param.type)), !param.required});
-    return {unique_imports(outputs), std::move(members), std::move(params), pascal_case(name), name};
+        params.push_back({property_name(param_name), std::string(ts_primitive(param.type)), !param.required});
+    return {unique_imports(outputs, kContextModuleNames), std::move(members), std::move(params),
+            pascal_case(name), single_quoted(name)};
 }
 
 CallTemplate make_call_view(const ir::ZolvaFunction& function) {
-    std::vector<std::string> imports;
+    std::vector<std::string_view> imports;
     if (function.has_input && function.input) imports.push_back(*function.input);
-    if (imports.empty() || imports.front() != function.output) imports.push_back(function.output);
-    std::string_view input = function.input ? std::string_view(*function.input) : kUntypedInput;
-    return {std::move(imports), pascal_case(function.camel), input, function.output,
-            function.name,      function.has_input};
+    imports.push_back(function.output);
+    std::string input =
+        function.input ? local_type_name(*function.input, kCallModuleNames) : std::string(kUntypedInput);
+    return {unique_imports(imports, kCallModuleNames), pascal_case(function.camel),  std::move(input),
+            promised_type(function, kCallModuleNames), single_quoted(function.name), function.has_input};
+}
+
+std::string module_path(std::string_view dir, std::string_view stem) {
+    return single_quoted("./" + std::string(dir) + "/" + std::string(stem));
 }
 
 IndexTemplate make_index_view(const ir::ZolvaIR& ir, const config::Config& config) {
     IndexTemplate view;
     view.contexts.reserve(ir.contexts.size());
-    for (const auto& [name, context] : ir.contexts) view.contexts.push_back({pascal_case(name), name});
+    for (const auto& [name, context] : ir.contexts)
+        view.contexts.push_back({pascal_case(name), module_path("contexts", name)});
     for (const auto& function : ir.functions)
         if (is_emitted(function))
-            view.calls.push_back({pascal_case(function.camel), function.camel, call_dir(function)});
+            view.calls.push_back(
+                {pascal_case(function.camel), module_path(call_dir(function), function.camel)});
     for (std::string_view adapter : kAdapters)
         if (std::find(config.targets.begin(), config.targets.end(), adapter) != config.targets.end())
             view.adapters.push_back(adapter);
@@ -281,44 +310,63 @@ void render_type_imports(std::string& out, const std::vector<std::string>& impor
     if (!imports.empty()) render_into(out, kTypeImports, {{"Imports", join(imports, ", ")}});
 }
 
-void append_struct_declaration(std::string& out, std::string_view name, const ir::body::Struct& body) {
+struct Declared {
+    std::string_view export_prefix;  // "export " or nothing
+    std::string name;                // the local name
+};
+
+Declared declared_as(std::string_view name, const TypeRenames& renames) {
+    auto renamed = renames.find(name);
+    if (renamed == renames.end()) return {"export ", std::string(name)};
+    return {"", renamed->second};
+}
+
+void append_struct_declaration(std::string& out, const Declared& declared, const ir::body::Struct& body,
+                               const TypeRenames& renames) {
     if (body.fields.empty()) {
-        render_into(out, kEmptyInterface, {{"Name", name}});
+        render_into(out, kEmptyInterface, {{"Export", declared.export_prefix}, {"Name", declared.name}});
         return;
     }
-    render_into(out, kInterfaceOpen, {{"Name", name}});
+    render_into(out, kInterfaceOpen, {{"Export", declared.export_prefix}, {"Name", declared.name}});
     std::string type;
     for (const auto& field : body.fields) {
         type.clear();
-        append_ts(type, field.shape);
+        append_ts(type, field.shape, renames);
         bool optional = !field.required && !field.default_value;
-        render_into(out, kMember, {{"Name", field.name}, {"Mark", optional ? "?" : ""}, {"Type", type}});
+        render_into(out, kMember,
+                    {{"Name", property_name(field.name)}, {"Mark", optional ? "?" : ""}, {"Type", type}});
     }
     out += kDeclarationClose;
 }
 
-std::string declared_type(const ir::NamedType& type) {
+std::string declared_type(const ir::NamedType& type, const TypeRenames& renames) {
     std::string text;
     if (const auto* list = std::get_if<ir::body::List>(&type.value))
-        append_list(text, list->element);
+        append_list(text, list->element, renames);
     else if (const auto* alias = std::get_if<ir::body::Alias>(&type.value))
-        append_ts(text, alias->target);
+        append_ts(text, alias->target, renames);
     else
         append_enum(text, std::get<ir::body::Enum>(type.value).values);
     return text;
 }
 
-void append_declaration(std::string& out, std::string_view name, const ir::NamedType& type) {
+void append_declaration(std::string& out, std::string_view name, const ir::NamedType& type,
+                        const TypeRenames& renames) {
+    Declared declared = declared_as(name, renames);
     if (const auto* body = std::get_if<ir::body::Struct>(&type.value))
-        append_struct_declaration(out, name, *body);
+        append_struct_declaration(out, declared, *body, renames);
     else
-        render_into(out, kTypeDeclaration, {{"Name", name}, {"Type", declared_type(type)}});
+        render_into(out, kTypeDeclaration,
+                    {{"Export", declared.export_prefix},
+                     {"Name", declared.name},
+                     {"Type", declared_type(type, renames)}});
+    if (declared.name != name) render_into(out, kExportUnderName, {{"Local", declared.name}, {"Name", name}});
 }
 
-std::string render_types(const ir::ZolvaIR& ir) {
+std::string render_types(const ir::ZolvaIR& ir, const TypeRenames& renames) {
     std::string out = module_text(ir.types.size() * 64);
     for (const auto& [name, type] : ir.types) {
-        append_declaration(out, name, type);
+        append_declaration(out, name, type, renames);
         out += "\n\n";
     }
     return out;
@@ -357,10 +405,10 @@ std::string render_index(const IndexTemplate& view) {
     render_into(out, kIndexHead, {});
     if (!view.contexts.empty()) out += '\n';
     for (const auto& context : view.contexts)
-        render_into(out, kIndexContext, {{"Pascal", context.pascal}, {"Name", context.name}});
+        render_into(out, kIndexContext, {{"Pascal", context.pascal}, {"Path", context.path}});
     if (!view.calls.empty()) out += '\n';
     for (const auto& call : view.calls)
-        render_into(out, kIndexCall, {{"Pascal", call.pascal}, {"Dir", call.dir}, {"Camel", call.camel}});
+        render_into(out, kIndexCall, {{"Pascal", call.pascal}, {"Path", call.path}});
     if (!view.adapters.empty()) {
         out += '\n';
         render_into(out, kAdapterHeading, {});
@@ -376,15 +424,88 @@ std::string file_path(std::string_view dir, std::string_view stem) {
     return path;
 }
 
+Result<void> claim_type_names(const ir::ZolvaIR& ir, Claims& claims) {
+    for (const auto& [name, type] : ir.types) {
+        std::string type_item = item("type", name);
+        if (auto claimed = claim_identifier(claims, "index.ts", name, type_item); !claimed) return claimed;
+        const auto* body = std::get_if<ir::body::Struct>(&type.value);
+        if (!body) continue;
+        for (const auto& field : body->fields)
+            if (auto claimed = claim_identifier(claims, "interface " + name, field.name,
+                                                item("field", field.name) + " of " + type_item);
+                !claimed)
+                return claimed;
+    }
+    return {};
+}
+
+Result<void> claim_exported(Claims& claims, const std::vector<std::string>& identifiers,
+                            std::string_view owner) {
+    for (const auto& identifier : identifiers) {
+        if (auto legal = check_identifier(identifier, owner); !legal) return legal;
+        if (auto claimed = claim_identifier(claims, "index.ts", identifier, owner); !claimed) return claimed;
+    }
+    return {};
+}
+
+Result<void> claim_context_names(const ir::ZolvaIR& ir, const MembersByContext& members, Claims& claims) {
+    for (const auto& [name, context] : ir.contexts) {
+        std::string owner = item("context group", name);
+        std::string pascal = pascal_case(name);
+        if (auto claimed = claim_file(claims, file_path("contexts", name), owner); !claimed) return claimed;
+        if (auto claimed = claim_exported(
+                claims, {"fetch" + pascal + "Context", pascal + "ContextData", pascal + "ContextParams"},
+                owner);
+            !claimed)
+            return claimed;
+        for (const auto* function : members_of(members, name))
+            if (auto claimed = claim_identifier(claims, "interface " + pascal + "ContextData", function->name,
+                                                item("function", function->name));
+                !claimed)
+                return claimed;
+    }
+    return {};
+}
+
+Result<void> claim_call_names(const ir::ZolvaIR& ir, Claims& claims) {
+    for (const auto& function : ir.functions) {
+        if (!is_emitted(function)) continue;
+        std::string owner = item("function", function.name);
+        if (auto claimed = claim_file(claims, file_path(call_dir(function), function.camel), owner); !claimed)
+            return claimed;
+        if (auto claimed = claim_exported(claims, {"call" + pascal_case(function.camel)}, owner); !claimed)
+            return claimed;
+    }
+    return {};
+}
+
+// Every name stage 1 gives out, checked before anything is written.
+Result<TypeRenames> claim_names(const ir::ZolvaIR& ir, const MembersByContext& members) {
+    std::vector<std::string_view> type_names;
+    type_names.reserve(ir.types.size());
+    for (const auto& [name, type] : ir.types) type_names.push_back(name);
+    auto renames = declared_type_renames(type_names, "types.ts");
+    if (!renames) return renames;
+    Claims claims;
+    if (auto claimed = claim_type_names(ir, claims); !claimed) return std::unexpected(claimed.error());
+    if (auto claimed = claim_context_names(ir, members, claims); !claimed)
+        return std::unexpected(claimed.error());
+    if (auto claimed = claim_call_names(ir, claims); !claimed) return std::unexpected(claimed.error());
+    return renames;
+}
+
 class Stage1 final : public CodegenTarget {
 public:
     std::string_view name() const override { return "stage1"; }
 
-    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config& config) const override {
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
+                                          const config::Config& config) const override {
+        MembersByContext members = members_by_context(ir.functions);
+        auto renames = claim_names(ir, members);
+        if (!renames) return std::unexpected(renames.error());
         std::vector<EmittedFile> files;
         files.reserve(ir.contexts.size() + ir.functions.size() + 2);
-        files.push_back({"types.ts", render_types(ir)});
-        MembersByContext members = members_by_context(ir.functions);
+        files.push_back({"types.ts", render_types(ir, *renames)});
         for (const auto& [name, context] : ir.contexts)
             files.push_back({file_path("contexts", name),
                              render_context(make_context_view(name, context, members_of(members, name)))});
@@ -399,15 +520,30 @@ public:
 
 }  // namespace
 
-std::string ts_type_expression(const ir::TypeShape& shape) {
+Result<TypeRenames> declared_type_renames(std::span<const std::string_view> names, std::string_view module) {
+    TypeRenames renames;
+    Claims claims;
+    for (std::string_view name : names) {
+        std::string owner = item("type", name);
+        if (!is_identifier_name(name)) return std::unexpected(illegal_name(owner, name));
+        std::string local = local_type_name(name, {});
+        if (auto claimed = claim_identifier(claims, module, local, owner); !claimed)
+            return std::unexpected(claimed.error());
+        if (local != name) renames.emplace(name, std::move(local));
+    }
+    return renames;
+}
+
+std::string ts_type_expression(const ir::TypeShape& shape, const TypeRenames& renames) {
     std::string out;
-    append_ts(out, shape);
+    append_ts(out, shape, renames);
     return out;
 }
 
-std::string ts_type_declaration(std::string_view name, const ir::NamedType& type) {
+std::string ts_type_declaration(std::string_view name, const ir::NamedType& type,
+                                const TypeRenames& renames) {
     std::string out;
-    append_declaration(out, name, type);
+    append_declaration(out, name, type, renames);
     return out;
 }
 

@@ -43,7 +43,7 @@ export async function run(): Promise<unknown[]> {
     const pong: Ack = await callPing()
     const global: GlobalContextData = await fetchGlobalContext({})
     const list: TodoListContextData = await fetchTodoListContext(params)
-    const current: User = global.current_user
+    const current: User | null = global.current_user
     const firstChoice: Choices = list.todo_choices
     const edited: Todo = list.edit_todo_form
     const total: number = list.list_todos.total + global.site_stats.count

@@ -1,0 +1,130 @@
+#include "emit/typescript_naming.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "emit/claims.hpp"
+
+namespace zolva::emit {
+
+namespace {
+
+constexpr std::string_view kReservedNames[]{
+    // Reserved words of strict-mode modules.
+    "await", "break", "case", "catch", "class", "const", "continue", "debugger", "default", "delete", "do",
+    "else", "enum", "export", "extends", "false", "finally", "for", "function", "if", "import", "in",
+    "instanceof", "new", "null", "return", "super", "switch", "this", "throw", "true", "try", "typeof", "var",
+    "void", "while", "with", "implements", "interface", "let", "package", "private", "protected", "public",
+    "static", "yield",
+    // TypeScript's own type names and the keywords that open a type.
+    "any", "unknown", "never", "number", "bigint", "boolean", "string", "symbol", "object", "undefined",
+    "keyof", "infer", "readonly", "unique"};
+
+constexpr char32_t kZeroWidthNonJoiner = 0x200C;
+constexpr char32_t kZeroWidthJoiner = 0x200D;
+
+bool is_start(UChar32 c) { return c == '$' || c == '_' || u_hasBinaryProperty(c, UCHAR_ID_START); }
+
+bool is_continue(UChar32 c) {
+    return c == '$' || c == kZeroWidthNonJoiner || c == kZeroWidthJoiner ||
+           u_hasBinaryProperty(c, UCHAR_ID_CONTINUE);
+}
+
+bool contains(std::span<const std::string_view> names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string hex_escape(unsigned value, const char* format) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// Escapes what a string literal cannot hold as it stands: the quote, backslashes, control characters
+// and the line terminators U+2028 and U+2029.
+std::string quoted(std::string_view text, char quote) {
+    std::string out(1, quote);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == static_cast<unsigned char>(quote) || c == '\\') {
+            out += '\\';
+            out += text[i];
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += hex_escape(c, "\\x%02X");
+        } else if (text.substr(i, 3) == "\u2028" || text.substr(i, 3) == "\u2029") {
+            out += hex_escape(text[i + 2] == '\xA8' ? 0x2028 : 0x2029, "\\u%04X");
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    out += quote;
+    return out;
+}
+
+}  // namespace
+
+bool is_identifier_name(std::string_view name) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+    const auto length = static_cast<std::int32_t>(name.size());
+    if (length == 0) return false;
+    std::int32_t at = 0;
+    for (bool first = true; at < length; first = false) {
+        UChar32 c;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0 || !(first ? is_start(c) : is_continue(c))) return false;
+    }
+    return true;
+}
+
+bool is_reserved_name(std::string_view name) { return contains(kReservedNames, name); }
+
+std::string property_name(std::string_view name) {
+    return is_identifier_name(name) ? std::string(name) : single_quoted(name);
+}
+
+std::string property_access(std::string_view name) {
+    return is_identifier_name(name) ? "." + std::string(name) : ".[" + single_quoted(name) + "]";
+}
+
+std::string single_quoted(std::string_view text) { return quoted(text, '\''); }
+
+std::string double_quoted(std::string_view text) { return quoted(text, '"'); }
+
+std::string comment_text(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/') out += '\\';
+    }
+    return out;
+}
+
+std::string local_type_name(std::string_view name, std::span<const std::string_view> module_names) {
+    if (is_reserved_name(name) || contains(module_names, name)) return std::string(name) + "_";
+    return std::string(name);
+}
+
+std::string type_import(std::string_view name, std::span<const std::string_view> module_names) {
+    std::string local = local_type_name(name, module_names);
+    if (local == name) return local;
+    return std::string(name) + " as " + local;
+}
+
+Result<void> check_identifier(std::string_view identifier, std::string_view item,
+                              std::span<const std::string_view> module_names) {
+    if (!is_identifier_name(identifier) || is_reserved_name(identifier) || contains(module_names, identifier))
+        return std::unexpected(illegal_name(item, identifier));
+    return {};
+}
+
+}  // namespace zolva::emit

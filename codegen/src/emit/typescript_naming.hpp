@@ -1,0 +1,40 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "error.hpp"
+
+// How IR names become TypeScript names and literals.
+namespace zolva::emit {
+
+// ID_Start then ID_Continue, with "$" and "_" (and ZWNJ, ZWJ after the first): legal as a property name
+// and an export name, and as a declared name unless reserved.
+bool is_identifier_name(std::string_view name);
+
+// Reserved words, and TypeScript's own type names (string, number, keyof, …), which no declaration may
+// take.
+bool is_reserved_name(std::string_view name);
+
+// A member name of an interface or object literal: the name itself, or a single-quoted literal.
+std::string property_name(std::string_view name);
+// Member access after an optional chain's "?": ".name", or ".['name']".
+std::string property_access(std::string_view name);
+
+std::string single_quoted(std::string_view text);
+std::string double_quoted(std::string_view text);
+// Text inside a block comment, which can never end it.
+std::string comment_text(std::string_view text);
+
+// The name under which a module declares or imports a type: with "_" appended when it is reserved or
+// one of the names the module itself uses (globals, imports, helpers).
+std::string local_type_name(std::string_view name, std::span<const std::string_view> module_names);
+// An import specifier for a type: "Name", or "Name as Local" when the two differ.
+std::string type_import(std::string_view name, std::span<const std::string_view> module_names);
+
+// Fails when `identifier` cannot be declared, or is one of the names the module reserves for itself.
+Result<void> check_identifier(std::string_view identifier, std::string_view item,
+                              std::span<const std::string_view> module_names = {});
+
+}  // namespace zolva::emit
