@@ -3,7 +3,7 @@
 Steps, run one per invocation so each is its own test:
   generate  runs the generator on the fixture into <work>/gen_pkg
   run       imports the package and drives every method (exercise.py)
-  typecheck runs pyright in strict mode over the package and exercise.py
+  typecheck runs pyright in strict mode over the package, exercise.py and caller.py
 """
 
 from __future__ import annotations
@@ -38,11 +38,12 @@ def generate(args: argparse.Namespace) -> None:
 
 def exercise(args: argparse.Namespace) -> None:
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([str(args.work), str(HERE)]), PYTHONDONTWRITEBYTECODE="1")
-    run([sys.executable, str(HERE / "exercise.py")], cwd=args.work, env=env)
+    # Warnings fail the run: pydantic warns of fields that shadow what models inherit.
+    run([sys.executable, "-W", "error", str(HERE / "exercise.py")], cwd=args.work, env=env)
 
 
 def typecheck(args: argparse.Namespace) -> None:
-    checked = [args.work / "gen_pkg", HERE / "exercise.py", HERE / "zolva_rust"]
+    checked = [args.work / "gen_pkg", HERE / "exercise.py", HERE / "caller.py", HERE / "zolva_rust"]
     config = {
         # pyright takes only paths relative to its configuration file.
         "include": [os.path.relpath(path, args.work) for path in checked],
@@ -51,6 +52,8 @@ def typecheck(args: argparse.Namespace) -> None:
         "typeCheckingMode": "strict",
         # The generated headers import names that a given model may not use.
         "reportUnusedImport": False,
+        # The caller's one ignore comment must meet the error it expects.
+        "reportUnnecessaryTypeIgnoreComment": True,
     }
     config_path = args.work / "pyrightconfig.json"
     config_path.write_text(json.dumps(config, indent=2) + "\n")
@@ -67,9 +70,9 @@ def typecheck(args: argparse.Namespace) -> None:
         print(f"{diagnostic['file']}:{line}: {diagnostic['severity']}: {diagnostic['message']}")
     summary = report["summary"]
     print(f"pyright: {summary['filesAnalyzed']} files, {summary['errorCount']} errors")
-    # The generated package's three modules, the exercise and the stand-in.
-    if summary["filesAnalyzed"] != 5:
-        sys.exit("pyright did not analyse the package, the exercise and the stand-in")
+    # The generated package's three modules, the exercise, the caller and the stand-in.
+    if summary["filesAnalyzed"] != 6:
+        sys.exit("pyright did not analyse the package, the exercise, the caller and the stand-in")
     if result.returncode != 0 or summary["errorCount"] != 0 or summary["warningCount"] != 0:
         sys.exit("pyright found problems")
 

@@ -7,13 +7,14 @@ from typing import Any
 
 Mapping = dict[str, Any]
 
-# What `call` answers per function name (None for a nullable output), and `fetch_context` per group.
-canned_calls: dict[str, Mapping | None] = {}
+# What `call` answers per function name (a mapping, a list or a plain value, None for a nullable output),
+# and `fetch_context` per group, keyed by the IR names as the kernel answers.
+canned_calls: dict[str, Any] = {}
 canned_contexts: dict[str, Mapping] = {}
 
 # Every client constructed, and every request in order: (operation, name, the mapping passed).
 clients: list[PyZolvaClient] = []
-log: list[tuple[str, str, Mapping]] = []
+log: list[tuple[str, str, Any]] = []
 
 
 class PyContextSubscription:
@@ -30,7 +31,7 @@ class PyZolvaClient:
         self.csrf_header_name = csrf_header_name
         clients.append(self)
 
-    def call(self, name: str, args: Mapping) -> Any:
+    def call(self, name: str, args: Any) -> Any:
         log.append(("call", name, args))
         return canned_calls[name]
 
