@@ -7,8 +7,9 @@
 //                [--cargo-target DIR] [--work DIR]
 //
 // The compilers run once per batch over every case's output. A document that fails is written to
-// --keep as seed-<seed>.kdl; every .kdl file in regressions/ runs on each run. --seconds bounds the
-// time spent running the generator: random documents not started by then are left out.
+// --keep as seed-<seed>.kdl; moved into regressions/, where every .kdl file runs on each run, it keeps
+// running whatever the seed. --seconds bounds the time spent running the generator: random documents
+// not started by then are left out.
 import {execFile} from "node:child_process";
 import {cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from "node:fs";
 import {cpus, tmpdir} from "node:os";
@@ -136,7 +137,9 @@ function record(c, result) {
 function keep(options, c) {
     if (!options.keep || c.seed === undefined) return;
     mkdirSync(options.keep, {recursive: true});
-    writeFileSync(join(options.keep, `seed-${c.seed}.kdl`), c.text);
+    const path = join(options.keep, `seed-${c.seed}.kdl`);
+    writeFileSync(path, c.text);
+    console.log(`  kept as ${path}: move it into ${join(HERE, "regressions")} to run it on every run`);
 }
 
 function report(options, cases) {
