@@ -91,31 +91,63 @@ TEST(EmitStructDecl, FieldsByRequirednessDefaultAndName) {
         "    pub user_id: User,\n"
         "    pub status: Todo_Status,\n"
         "}\n";
-    testing::expect_same_text("struct Todo", expected, emit_struct_decl("Todo", fields, state));
+    testing::expect_same_text("struct Todo", expected, emit_struct_decl("Todo", fields, state).value());
     ASSERT_EQ(state.inline_enums.size(), 1u);
     EXPECT_EQ(state.inline_enums[0].name, "Todo_Status");
 }
 
 TEST(EmitStructDecl, FieldsWithOnePascalFormGetDistinctEnumNames) {
     TypeMapState state;
+    state.item = "type \"todo\"";
     std::vector<ir::StructField> fields;
-    fields.push_back(field("status", enum_of({"a"})));
-    fields.push_back(field("Status", enum_of({"b"})));
+    fields.push_back(field("xValue", enum_of({"a"})));
+    fields.push_back(field("XValue", enum_of({"b"})));
     std::string expected =
         "#[derive(Debug, Clone, Serialize, Deserialize)]\n"
         "pub struct Todo {\n"
-        "    pub status: Todo_Status,\n"
-        "    #[serde(rename = \"Status\")]\n"
-        "    pub status: Todo_Status_2,\n"
+        "    #[serde(rename = \"xValue\")]\n"
+        "    pub x_value: Todo_XValue,\n"
+        "    #[serde(rename = \"XValue\")]\n"
+        "    pub xvalue: Todo_XValue_2,\n"
         "}\n";
-    EXPECT_EQ(emit_struct_decl("Todo", fields, state), expected);
+    EXPECT_EQ(emit_struct_decl("Todo", fields, state).value(), expected);
     ASSERT_EQ(state.inline_enums.size(), 2u);
-    EXPECT_EQ(state.inline_enums[1].name, "Todo_Status_2");
+    EXPECT_EQ(state.inline_enums[1].name, "Todo_XValue_2");
+    EXPECT_EQ(state.inline_enums[1].item, "field \"XValue\" of type \"todo\"") << "named after the field";
+}
+
+TEST(EmitStructDecl, FailsOnFieldsWithOneIdentifierOrAnIllegalOne) {
+    struct Case {
+        const char* first;
+        const char* second;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"status", "Status",
+         "field \"status\" of type \"todo\" and field \"Status\" of type \"todo\" both become \"status\" in "
+         "struct Todo"},
+        {"content-type", "content.type",
+         "field \"content-type\" of type \"todo\" and field \"content.type\" of type \"todo\" both become "
+         "\"content_type\" in struct Todo"},
+        {"id", "2fa", "field \"2fa\" of type \"todo\" becomes \"2fa\", which is not a legal name"},
+        {"id", "say \"hi\"",
+         "field \"say \\\"hi\\\"\" of type \"todo\" becomes \"say \\\"hi\\\"\", which is not a legal name"},
+    };
+    for (const auto& c : cases) {
+        TypeMapState state;
+        state.item = "type \"todo\"";
+        auto declared = emit_struct_decl(
+            "Todo",
+            {field(c.first, prim(ir::Primitive::Integer)), field(c.second, prim(ir::Primitive::Integer))},
+            state);
+        ASSERT_FALSE(declared) << c.second;
+        EXPECT_EQ(declared.error().message, c.message);
+    }
 }
 
 TEST(EmitStructDecl, NoFieldsGivesAnEmptyLine) {
     TypeMapState state;
-    EXPECT_EQ(emit_struct_decl("Empty", {}, state),
+    EXPECT_EQ(emit_struct_decl("Empty", {}, state).value(),
               "#[derive(Debug, Clone, Serialize, Deserialize)]\npub struct Empty {\n\n}\n");
 }
 
@@ -127,20 +159,23 @@ TEST(EmitStringEnum, RenamesValuesThatAreNotTheirPascalForm) {
         "    #[serde(rename = \"in_review\")]\n"
         "    InReview,\n"
         "    #[serde(rename = \"say \\\"hi\\\"\")]\n"
-        "    Say \"hi\",\n"
+        "    SayHi,\n"
         "}\n";
-    EXPECT_EQ(emit_string_enum("Status", {"Active", "in_review", "say \"hi\""}), expected);
-    EXPECT_EQ(emit_string_enum("Nothing", {}),
+    TypeMapState state;
+    EXPECT_EQ(
+        emit_string_enum("Status", {"Active", "in_review", "say \"hi\""}, "type \"status\"", state).value(),
+        expected);
+    EXPECT_EQ(emit_string_enum("Nothing", {}, "type \"nothing\"", state).value(),
               "#[derive(Debug, Clone, PartialEq, Eq, Serialize, Deserialize)]\npub enum Nothing {\n\n}\n");
 }
 
 TEST(EmitTypeAlias, DeclaresAnEnumTargetUnderTheAliasName) {
     TypeMapState state;
-    EXPECT_EQ(emit_type_alias("Ids", list_of(prim(ir::Primitive::Integer)), state),
+    EXPECT_EQ(emit_type_alias("Ids", list_of(prim(ir::Primitive::Integer)), state).value(),
               "pub type Ids = Vec<i64>;\n");
-    EXPECT_EQ(emit_type_alias("Tags", optional_of(enum_of({"a"})), state),
+    EXPECT_EQ(emit_type_alias("Tags", optional_of(enum_of({"a"})), state).value(),
               "pub type Tags = Option<Enum_inline>;\n");
-    EXPECT_EQ(emit_type_alias("Mode", enum_of({"fast"}), state),
+    EXPECT_EQ(emit_type_alias("Mode", enum_of({"fast"}), state).value(),
               "#[derive(Debug, Clone, PartialEq, Eq, Serialize, Deserialize)]\n"
               "pub enum Mode {\n"
               "    #[serde(rename = \"fast\")]\n"
@@ -159,22 +194,65 @@ TEST(EmitTransparentArray, ClearsTheHintForItsElement) {
               "pub struct Colors(pub Vec<Enum_inline>);\n");
 }
 
-TEST(JsonStr, EscapesQuotesBackslashesAndControlCharacters) {
+TEST(EmitStringEnum, FailsOnValuesWithOneVariant) {
+    TypeMapState state;
+    auto declared = emit_string_enum("Mode", {"dark-mode", "dark_mode"}, "type \"mode\"", state);
+    ASSERT_FALSE(declared);
+    EXPECT_EQ(
+        declared.error().message,
+        "enum value \"dark-mode\" of type \"mode\" and enum value \"dark_mode\" of type \"mode\" both become "
+        "\"DarkMode\" in enum Mode");
+}
+
+ir::ZolvaIR model_of(std::vector<std::pair<std::string, ir::NamedType>> types) {
+    ir::ZolvaIR model;
+    for (auto& [name, named] : types) model.types[name] = std::move(named);
+    return model;
+}
+
+ir::NamedType struct_of(std::vector<ir::StructField> fields) { return {ir::body::Struct{std::move(fields)}}; }
+
+TEST(FieldsClosingCycles, BoxesTheFieldThatClosesEachCycleHeldByValue) {
     struct Case {
-        std::string input;
-        std::string expected;
+        const char* label;
+        ir::ZolvaIR model;
+        std::vector<std::string> closing;  // "type.field"
     };
-    const std::vector<Case> cases{
-        {"abc", "\"abc\""},
-        {"", "\"\""},
-        {"a\"b", "\"a\\\"b\""},
-        {"C:\\dir", "\"C:\\\\dir\""},
-        {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
-        {std::string("\x00\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
-        {"\x7f/", "\"\x7f/\""},
-        {"caf\xc3\xa9 \xe2\x80\x94", "\"caf\xc3\xa9 \xe2\x80\x94\""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(json_str(c.input), c.expected) << c.input;
+    std::vector<Case> cases;
+    cases.push_back(
+        {"itself", model_of({{"node", struct_of({field("next", ref("node"), false)})}}), {"node.next"}});
+    cases.push_back({"through an optional",
+                     model_of({{"node", struct_of({field("id", prim(ir::Primitive::Integer)),
+                                                   field("parent", optional_of(ref("node")))})}}),
+                     {"node.parent"}});
+    cases.push_back({"through an alias",
+                     model_of({{"maybe_node", {ir::body::Alias{optional_of(ref("node"))}}},
+                               {"node", struct_of({field("parent", ref("maybe_node"))})}}),
+                     {"node.parent"}});
+    cases.push_back({"two structs",
+                     model_of({{"a", struct_of({field("b", ref("b"))})},
+                               {"b", struct_of({field("a", optional_of(ref("a")))})}}),
+                     {"b.a"}});
+    cases.push_back(
+        {"a list", model_of({{"tree", struct_of({field("children", list_of(ref("tree")))})}}), {}});
+    cases.push_back({"a list type",
+                     model_of({{"trees", {ir::body::List{ref("tree")}}},
+                               {"tree", struct_of({field("children", ref("trees"))})}}),
+                     {}});
+    cases.push_back({"aliases in a ring",
+                     model_of({{"a", {ir::body::Alias{ref("b")}}},
+                               {"b", {ir::body::Alias{ref("a")}}},
+                               {"s", struct_of({field("x", ref("a"))})}}),
+                     {}});
+    for (const auto& c : cases) {
+        auto closing = fields_closing_cycles(c.model);
+        std::vector<std::string> found;
+        for (const auto& [type_name, named] : c.model.types)
+            if (const auto* body = std::get_if<ir::body::Struct>(&named.value))
+                for (const auto& f : body->fields)
+                    if (closing.contains(&f)) found.push_back(type_name + "." + f.name);
+        EXPECT_EQ(found, c.closing) << c.label;
+    }
 }
 
 constexpr const char* kTypesHeader =
@@ -186,7 +264,7 @@ constexpr const char* kTypesHeader =
     "\n";
 
 TEST(EmitTypesFile, EmptyModelEndsWithThreeLineFeeds) {
-    EXPECT_EQ(emit_types_file({}), std::string(kTypesHeader) + "\n");
+    EXPECT_EQ(emit_types_file({}).value(), std::string(kTypesHeader) + "\n");
 }
 
 TEST(EmitTypesFile, LiftsInlineEnumsBelowTheNamedDeclarations) {
@@ -211,7 +289,54 @@ TEST(EmitTypesFile, LiftsInlineEnumsBelowTheNamedDeclarations) {
                            "pub enum Todo_State {\n"
                            "    Open,\n"
                            "}\n";
-    testing::expect_same_text("types.rs", expected, emit_types_file(model));
+    testing::expect_same_text("types.rs", expected, emit_types_file(model).value());
+}
+
+TEST(EmitTypesFile, BoxesInsideOptionalsAndNamesStdTypesByPathBesideTypesCalledSo) {
+    auto model = model_of({{"String", struct_of({field("text", prim(ir::Primitive::String)),
+                                                 field("next", ref("String"), false)})},
+                           {"Box", struct_of({field("items", list_of(ref("Option")))})},
+                           {"Option", struct_of({field("inner", ref("Option"))})}});
+    std::string expected = std::string(kTypesHeader) +
+                           "#[derive(Debug, Clone, Serialize, Deserialize)]\n"
+                           "pub struct String {\n"
+                           "    pub text: std::string::String,\n"
+                           "    pub next: std::option::Option<std::boxed::Box<String>>,\n"
+                           "}\n"
+                           "\n"
+                           "#[derive(Debug, Clone, Serialize, Deserialize)]\n"
+                           "pub struct Box {\n"
+                           "    pub items: Vec<Option>,\n"
+                           "}\n"
+                           "\n"
+                           "#[derive(Debug, Clone, Serialize, Deserialize)]\n"
+                           "pub struct Option {\n"
+                           "    pub inner: std::boxed::Box<Option>,\n"
+                           "}\n"
+                           "\n";
+    testing::expect_same_text("types.rs", expected, emit_types_file(model).value());
+}
+
+TEST(EmitTypesFile, FailsOnTypesWithOneIdentifier) {
+    struct Case {
+        const char* label;
+        ir::ZolvaIR model;
+        std::string message;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"Pascal forms", model_of({{"user_profile", struct_of({})}, {"user-profile", struct_of({})}}),
+         "type \"user_profile\" and type \"user-profile\" both become \"UserProfile\" in src/types.rs"});
+    cases.push_back(
+        {"serde's derive", model_of({{"serialize", struct_of({})}}),
+         "serde's derive \"Serialize\" and type \"serialize\" both become \"Serialize\" in src/types.rs"});
+    cases.push_back({"an illegal name", model_of({{"2fa", struct_of({})}}),
+                     "type \"2fa\" becomes \"2fa\", which is not a legal name"});
+    for (const auto& c : cases) {
+        auto emitted = emit_types_file(c.model);
+        ASSERT_FALSE(emitted) << c.label;
+        EXPECT_EQ(emitted.error().message, c.message) << c.label;
+    }
 }
 
 }  // namespace

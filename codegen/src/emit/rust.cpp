@@ -10,8 +10,10 @@
 
 #include "emit.hpp"
 #include "emit/casing.hpp"
+#include "emit/claims.hpp"
 #include "emit/members.hpp"
 #include "emit/render.hpp"
+#include "emit/rust_naming.hpp"
 #include "emit/rust_types.hpp"
 
 namespace zolva::emit {
@@ -60,7 +62,7 @@ pub async fn fetch_{{Snake}}_context(
     let params_value = serde_json::to_value(params).unwrap_or(Value::Object(Default::default()));
     let raw = client.fetch_context("{{Name}}", &params_value).await?;
     serde_json::from_value(raw)
-        .map_err(|e| ZolvaError::transport(format!("decode {{Name}} context: {e}")))
+        .map_err(|e| ZolvaError::transport(format!("decode {{FormatName}} context: {e}")))
 }
 )rs";
 
@@ -75,7 +77,7 @@ use zolva_rust::{ZolvaClient, ZolvaError};
     let args_value = {{ArgsValue}};
     let raw = client.call("{{Name}}", args_value).await?;
     serde_json::from_value(raw)
-        .map_err(|e| ZolvaError::transport(format!("decode {{Name}} result: {e}")))
+        .map_err(|e| ZolvaError::transport(format!("decode {{FormatName}} result: {e}")))
 }
 )rs";
 
@@ -106,28 +108,39 @@ struct UniqueList {
     std::vector<std::string> items;
     std::unordered_set<std::string> seen;
 
-    void add(std::string item) {
-        if (seen.insert(item).second) items.push_back(std::move(item));
+    // Whether the item is new.
+    bool add(std::string item) {
+        if (!seen.insert(item).second) return false;
+        items.push_back(std::move(item));
+        return true;
     }
 };
 
+// The group and function names appear in string literals and format strings, escaped for each.
 struct ContextTemplate {
     std::string pascal;
     std::string snake;
+    std::string stem;
     std::vector<std::string> imports;
     std::vector<RustField> data_members;
     std::vector<RustField> param_members;
     std::string name;
+    std::string format_name;
 };
 
 struct CallTemplate {
+    std::string stem;
     std::string fn;
     std::string output;
     std::vector<std::string> imports;
     std::string args;
     std::string name;
+    std::string format_name;
     std::string args_value;
 };
+
+// The names a module uses from std, serde, serde_json and the kernel crate.
+using ModuleNames = std::vector<std::string_view>;
 
 // The templates of the modules are made one at a time, as each module is written.
 struct CrateView {
@@ -138,16 +151,16 @@ struct CrateView {
 
 struct KernelEntry {
     std::string operator()(const config::kernel::Path& kernel) const {
-        return "{ path = " + json_str(kernel.path) + " }";
+        return "{ path = " + toml_string(kernel.path) + " }";
     }
     std::string operator()(const config::kernel::Version& kernel) const {
-        return "{ version = " + json_str(kernel.version) + " }";
+        return "{ version = " + toml_string(kernel.version) + " }";
     }
     std::string operator()(const config::kernel::Git& kernel) const {
-        std::vector<std::string> parts{"git = " + json_str(kernel.git)};
-        if (kernel.tag) parts.push_back("tag = " + json_str(*kernel.tag));
-        if (kernel.rev) parts.push_back("rev = " + json_str(*kernel.rev));
-        if (kernel.branch) parts.push_back("branch = " + json_str(*kernel.branch));
+        std::vector<std::string> parts{"git = " + toml_string(kernel.git)};
+        if (kernel.tag) parts.push_back("tag = " + toml_string(*kernel.tag));
+        if (kernel.rev) parts.push_back("rev = " + toml_string(*kernel.rev));
+        if (kernel.branch) parts.push_back("branch = " + toml_string(*kernel.branch));
         return "{ " + join(parts, ", ") + " }";
     }
 };
@@ -157,40 +170,163 @@ std::string kernel_entry(const std::optional<config::RustKernelSpec>& kernel) {
     return std::visit(KernelEntry{}, *kernel);
 }
 
-ContextTemplate make_context_view(const std::string& name, const ir::ZolvaContext& group,
-                                  std::span<const ir::ZolvaFunction* const> members) {
-    ContextTemplate view{pascal_case(name), snake_case(name), {}, {}, {}, name};
+// A model named like something the module uses is written by its path; any other is imported. Returns
+// whether the model was imported for the first time.
+bool add_model(std::string& ty, const ModuleNames& uses, UniqueList& imports) {
+    if (std::find(uses.begin(), uses.end(), ty) != uses.end()) {
+        ty.insert(0, "crate::types::");
+        return false;
+    }
+    return imports.add(ty);
+}
+
+Result<void> check_identifier(std::string_view identifier, std::string_view owner) {
+    if (is_rust_identifier(identifier)) return {};
+    return std::unexpected(illegal_name(owner, identifier));
+}
+
+Result<std::string> model_ident(std::string_view type_name, std::string_view user) {
+    std::string ident = rust_type_ident(type_name);
+    if (auto checked = check_identifier(ident, user); !checked) return std::unexpected(checked.error());
+    return ident;
+}
+
+Result<void> check_stem(std::string_view stem, std::string_view owner) {
+    if (is_module_stem(stem)) return {};
+    return std::unexpected(illegal_name(owner, stem));
+}
+
+ModuleNames context_module_names(const ir::ZolvaContext& group,
+                                 std::span<const ir::ZolvaFunction* const> members) {
+    ModuleNames uses(kContextModuleNames.begin(), kContextModuleNames.end());
+    bool option =
+        std::any_of(members.begin(), members.end(), [](const auto* f) { return f->output_nullable; });
+    bool string = false;
+    for (const auto& [param_name, param] : group.params) {
+        option = option || !param.required;
+        string = string || param.type.kind == ir::Primitive::String;
+    }
+    if (option) uses.push_back(kOptionName);
+    if (string) uses.push_back(kStringName);
+    return uses;
+}
+
+Result<void> add_data_members(ContextTemplate& view, std::span<const ir::ZolvaFunction* const> members,
+                              const ModuleNames& uses, std::string_view group_item, Claims& claims) {
     UniqueList imports;
+    std::string scope = "src/contexts/" + view.stem + ".rs";
     for (const auto* function : members) {
-        std::string ty = rust_type_ident(function->output);
-        imports.add(ty);
-        view.data_members.push_back(make_rust_field(function->name, std::move(ty)));
+        std::string member_item = item("function", function->name) + " of " + std::string(group_item);
+        auto ty = model_ident(function->output, member_item);
+        if (!ty) return std::unexpected(ty.error());
+        if (add_model(*ty, uses, imports))
+            if (auto claimed = claim_identifier(claims, scope, *ty, item("type", function->output)); !claimed)
+                return claimed;
+        if (function->output_nullable) *ty = "Option<" + *ty + ">";
+        RustField field = make_rust_field(function->name, std::move(*ty));
+        if (auto claimed = claim_member(claims, field, view.pascal + "ContextData", member_item); !claimed)
+            return claimed;
+        view.data_members.push_back(std::move(field));
     }
     view.imports = std::move(imports.items);
+    return {};
+}
+
+Result<void> add_param_members(ContextTemplate& view, const ir::ZolvaContext& group,
+                               std::string_view group_item, Claims& claims) {
     for (const auto& [param_name, param] : group.params) {
         std::string ty = rust_primitive(param.type);
         if (!param.required) ty = "Option<" + ty + ">";
-        view.param_members.push_back(make_rust_field(param_name, std::move(ty)));
+        RustField field = make_rust_field(param_name, std::move(ty));
+        std::string param_item = item("parameter", param_name) + " of " + std::string(group_item);
+        if (auto claimed = claim_member(claims, field, view.pascal + "ContextParams", param_item); !claimed)
+            return claimed;
+        view.param_members.push_back(std::move(field));
     }
+    return {};
+}
+
+// The module's own names: its file, its structs and its fetch function.
+Result<void> claim_context_names(const ContextTemplate& view, std::string_view group_item, Claims& claims) {
+    if (auto checked = check_stem(view.stem, group_item); !checked) return checked;
+    if (auto claimed = claim_file(claims, "src/contexts/" + view.stem + ".rs", group_item); !claimed)
+        return claimed;
+    if (auto checked = check_identifier("fetch_" + view.snake + "_context", group_item); !checked)
+        return checked;
+    std::string scope = "src/contexts/" + view.stem + ".rs";
+    for (std::string_view suffix : {"ContextData", "ContextParams"}) {
+        std::string ident = view.pascal + std::string(suffix);
+        if (auto checked = check_identifier(ident, group_item); !checked) return checked;
+        if (auto claimed = claim_identifier(claims, scope, ident, group_item); !claimed) return claimed;
+    }
+    return {};
+}
+
+Result<ContextTemplate> make_context_view(const std::string& name, const ir::ZolvaContext& group,
+                                          std::span<const ir::ZolvaFunction* const> members, Claims& claims) {
+    ContextTemplate view{pascal_case(name),      snake_case(name),      module_stem(name), {}, {}, {},
+                         rust_string_text(name), rust_format_text(name)};
+    std::string group_item = item("context group", name);
+    if (auto claimed = claim_context_names(view, group_item, claims); !claimed)
+        return std::unexpected(claimed.error());
+    ModuleNames uses = context_module_names(group, members);
+    if (auto added = add_data_members(view, members, uses, group_item, claims); !added)
+        return std::unexpected(added.error());
+    if (auto added = add_param_members(view, group, group_item, claims); !added)
+        return std::unexpected(added.error());
     return view;
 }
 
-CallTemplate make_call_view(const ir::ZolvaFunction& function) {
-    CallTemplate view{snake_case(function.name), rust_type_ident(function.output), {}, {}, function.name,
-                      std::string(kNoArgsValue)};
+ModuleNames call_module_names(const ir::ZolvaFunction& function) {
+    ModuleNames uses(kCallModuleNames.begin(), kCallModuleNames.end());
+    if (function.input || !function.has_input) uses.push_back(kDefaultName);
+    if (function.output_nullable) uses.push_back(kOptionName);
+    return uses;
+}
+
+// The call module's output, input and argument texts.
+Result<void> add_call_types(CallTemplate& view, const ir::ZolvaFunction& function, std::string_view owner) {
+    ModuleNames uses = call_module_names(function);
     UniqueList imports;
-    imports.add(view.output);
-    if (function.output_nullable) view.output = "Option<" + view.output + ">";
-    std::string input = function.input ? rust_type_ident(*function.input) : std::string(kUntypedArgsType);
-    if (function.input) imports.add(input);
+    auto output = model_ident(function.output, owner);
+    if (!output) return std::unexpected(output.error());
+    add_model(*output, uses, imports);
+    view.output = function.output_nullable ? "Option<" + *output + ">" : *output;
+    std::string input(kUntypedArgsType);
+    if (function.input) {
+        auto ident = model_ident(*function.input, owner);
+        if (!ident) return std::unexpected(ident.error());
+        input = std::move(*ident);
+        add_model(input, uses, imports);
+    }
     view.imports = std::move(imports.items);
     if (function.has_input) {
         view.args = ", args: &" + input;
         view.args_value = function.input ? kArgsValue : kUntypedArgsValue;
     }
-    return view;
+    return {};
 }
 
+Result<CallTemplate> make_call_view(const ir::ZolvaFunction& function, std::string_view dir, Claims& claims) {
+    CallTemplate view{module_stem(function.camel),
+                      snake_case(function.name),
+                      {},
+                      {},
+                      {},
+                      rust_string_text(function.name),
+                      rust_format_text(function.name),
+                      std::string(kNoArgsValue)};
+    std::string function_item = item("function", function.name);
+    if (auto checked = check_stem(view.stem, function_item); !checked)
+        return std::unexpected(checked.error());
+    if (auto claimed = claim_file(claims, std::string(dir) + view.stem + ".rs", function_item); !claimed)
+        return std::unexpected(claimed.error());
+    if (auto checked = check_identifier("call_" + view.fn, function_item); !checked)
+        return std::unexpected(checked.error());
+    if (auto typed = add_call_types(view, function, function_item); !typed)
+        return std::unexpected(typed.error());
+    return view;
+}
 CrateView make_view(const ir::ZolvaIR& ir, const config::Config& config) {
     return {config.rust_crate_name.value_or("zolva_client"), kernel_entry(config.rust_kernel),
             members_by_context(ir.functions)};
@@ -219,7 +355,8 @@ std::string render_context(const ContextTemplate& view) {
                                    {"DataMembers", render_members(view.data_members)},
                                    {"ParamMembers", render_members(view.param_members)},
                                    {"Snake", view.snake},
-                                   {"Name", view.name}});
+                                   {"Name", view.name},
+                                   {"FormatName", view.format_name}});
 }
 
 std::string render_call(const CallTemplate& view) {
@@ -228,7 +365,8 @@ std::string render_call(const CallTemplate& view) {
                                 {"Args", view.args},
                                 {"Output", view.output},
                                 {"ArgsValue", view.args_value},
-                                {"Name", view.name}});
+                                {"Name", view.name},
+                                {"FormatName", view.format_name}});
 }
 
 std::string render_lib(bool contexts, bool mutations, bool functions) {
@@ -239,28 +377,33 @@ std::string render_lib(bool contexts, bool mutations, bool functions) {
     return render(kLib, {{"Modules", modules}});
 }
 
-void add_context_modules(std::vector<EmittedFile>& files, const ir::ZolvaIR& ir, const CrateView& view) {
+Result<void> add_context_modules(std::vector<EmittedFile>& files, const ir::ZolvaIR& ir,
+                                 const CrateView& view, Claims& claims) {
     std::vector<std::string> modules;
     modules.reserve(ir.contexts.size());
     for (const auto& [name, group] : ir.contexts) {
-        ContextTemplate context = make_context_view(name, group, members_of(view.members, name));
-        files.push_back({"src/contexts/" + context.snake + ".rs", render_context(context)});
-        modules.push_back(std::move(context.snake));
+        auto context = make_context_view(name, group, members_of(view.members, name), claims);
+        if (!context) return std::unexpected(context.error());
+        files.push_back({"src/contexts/" + context->stem + ".rs", render_context(*context)});
+        modules.push_back(std::move(context->stem));
     }
     if (!modules.empty()) files.push_back({"src/contexts/mod.rs", emit_mod_file(std::move(modules))});
+    return {};
 }
 
 // Returns whether there are mutations and whether there are functions.
-std::pair<bool, bool> add_call_modules(std::vector<EmittedFile>& files, const ir::ZolvaIR& ir) {
+Result<std::pair<bool, bool>> add_call_modules(std::vector<EmittedFile>& files, const ir::ZolvaIR& ir,
+                                               Claims& claims) {
     std::vector<std::string> mutation_modules;
     std::vector<std::string> function_modules;
     for (const auto& function : ir.functions) {
         if (function.context || function.is_form) continue;
         bool mutation = !function.affects.empty();
-        std::string stem = snake_case(function.camel);
-        files.push_back({std::string(mutation ? "src/mutations/" : "src/functions/") + stem + ".rs",
-                         render_call(make_call_view(function))});
-        (mutation ? mutation_modules : function_modules).push_back(std::move(stem));
+        std::string_view dir = mutation ? "src/mutations/" : "src/functions/";
+        auto call = make_call_view(function, dir, claims);
+        if (!call) return std::unexpected(call.error());
+        files.push_back({std::string(dir) + call->stem + ".rs", render_call(*call)});
+        (mutation ? mutation_modules : function_modules).push_back(std::move(call->stem));
     }
     std::pair<bool, bool> present{!mutation_modules.empty(), !function_modules.empty()};
     if (present.first) files.push_back({"src/mutations/mod.rs", emit_mod_file(std::move(mutation_modules))});
@@ -268,23 +411,29 @@ std::pair<bool, bool> add_call_modules(std::vector<EmittedFile>& files, const ir
     return present;
 }
 
-std::vector<EmittedFile> render_crate(const ir::ZolvaIR& ir, const CrateView& view, std::string types_rs) {
+Result<std::vector<EmittedFile>> render_crate(const ir::ZolvaIR& ir, const CrateView& view) {
+    auto types_rs = emit_types_file(ir);
+    if (!types_rs) return std::unexpected(types_rs.error());
     std::vector<EmittedFile> files;
     files.reserve(ir.contexts.size() + ir.functions.size() + 6);
     files.push_back(
         {"Cargo.toml", render(kCargoToml, {{"Crate", view.crate_name}, {"Kernel", view.kernel}})});
-    files.push_back({"src/types.rs", std::move(types_rs)});
-    add_context_modules(files, ir, view);
-    auto [mutations, functions] = add_call_modules(files, ir);
-    files.push_back({"src/lib.rs", render_lib(!ir.contexts.empty(), mutations, functions)});
+    files.push_back({"src/types.rs", std::move(*types_rs)});
+    Claims claims;
+    if (auto added = add_context_modules(files, ir, view, claims); !added)
+        return std::unexpected(added.error());
+    auto present = add_call_modules(files, ir, claims);
+    if (!present) return std::unexpected(present.error());
+    files.push_back({"src/lib.rs", render_lib(!ir.contexts.empty(), present->first, present->second)});
     return files;
 }
 
 class RustCrate final : public CodegenTarget {
 public:
     std::string_view name() const override { return "rust"; }
-    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config& config) const override {
-        return render_crate(ir, make_view(ir, config), emit_types_file(ir));
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
+                                          const config::Config& config) const override {
+        return render_crate(ir, make_view(ir, config));
     }
 };
 

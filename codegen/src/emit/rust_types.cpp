@@ -5,6 +5,7 @@
 
 #include "emit/casing.hpp"
 #include "emit/render.hpp"
+#include "emit/rust_naming.hpp"
 
 namespace zolva::emit {
 
@@ -42,18 +43,14 @@ pub type {{Name}} = {{Ty}};
 constexpr std::string_view kListDecl = R"rs(
 #[derive(Debug, Clone, Serialize, Deserialize)]
 #[serde(transparent)]
-pub struct {{Name}}(pub Vec<{{Ty}}>);
+pub struct {{Name}}(pub {{Vec}}<{{Ty}}>);
 )rs";
 
-constexpr std::string_view kFieldRename = R"rs(
+constexpr std::string_view kRename = R"rs(
     #[serde(rename = "{{Wire}}")]
 )rs";
 
 constexpr std::string_view kField = "    pub {{Ident}}: {{Ty}},";
-
-constexpr std::string_view kVariantRename = R"rs(
-    #[serde(rename = {{Json}})]
-)rs";
 
 constexpr std::string_view kVariant = "    {{Variant}},";
 
@@ -77,77 +74,101 @@ struct ShapeText {
     TypeMapState& state;
 
     std::string operator()(const ir::shape::Primitive& shape) const {
+        if (shape.primitive.kind == ir::Primitive::String) return state.std_names.string;
         return rust_primitive(shape.primitive);
     }
     std::string operator()(const ir::shape::Ref& shape) const { return rust_type_ident(shape.name); }
     std::string operator()(const ir::shape::List& shape) const {
         state.name_hint.reset();
-        return "Vec<" + rust_type_from_shape(*shape.element, state) + ">";
+        return state.std_names.vec + "<" + rust_type_from_shape(*shape.element, state) + ">";
     }
     std::string operator()(const ir::shape::Optional& shape) const {
         state.name_hint.reset();
-        return "Option<" + rust_type_from_shape(*shape.inner, state) + ">";
+        return state.std_names.option + "<" + rust_type_from_shape(*shape.inner, state) + ">";
     }
     std::string operator()(const ir::shape::Enum& shape) const {
         std::string name = claim_enum_name(state, state.name_hint.value_or(std::string(kInlineEnumName)));
-        state.inline_enums.push_back({name, shape.values});
+        state.inline_enums.push_back({name, shape.values, state.item});
         return name;
     }
     std::string operator()(const ir::shape::Union&) const { return "serde_json::Value"; }
 };
 
 void append_field_text(std::string& out, const RustField& field) {
-    if (field.renamed) render_into(out, kFieldRename, {{"Wire", field.wire_name}});
+    if (field.renamed) render_into(out, kRename, {{"Wire", rust_string_text(field.wire_name)}});
     render_into(out, kField, {{"Ident", field.ident}, {"Ty", field.ty}});
 }
 
-// Only an enumeration written in place takes its name from the field.
-void append_struct_field(std::string& out, std::string_view type_name, const ir::StructField& field,
-                         TypeMapState& state) {
+// Box<…> inside the optional, so that a missing member still reads as None.
+std::string boxed(std::string ty, const StdNames& names) {
+    std::string option_open = names.option + "<";
+    if (!ty.starts_with(option_open)) return names.box + "<" + ty + ">";
+    return option_open + names.box + "<" + ty.substr(option_open.size(), ty.size() - option_open.size() - 1) +
+           ">>";
+}
+
+std::string field_type(std::string_view type_name, const ir::StructField& field, TypeMapState& state) {
+    // Only an enumeration written in place takes its name from the field.
     if (std::holds_alternative<ir::shape::Enum>(field.shape.value))
         state.name_hint = std::string(type_name) + "_" + pascal_case(field.name);
     else
         state.name_hint.reset();
     std::string ty = rust_type_from_shape(field.shape, state);
-    if (!field.required && !field.default_value && !ty.starts_with("Option<")) ty = "Option<" + ty + ">";
-    append_field_text(out, make_rust_field(field.name, std::move(ty)));
+    const std::string& option = state.std_names.option;
+    if (!field.required && !field.default_value && !(ty.starts_with(option) && ty[option.size()] == '<'))
+        ty = option + "<" + ty + ">";
+    if (state.boxed_fields.contains(&field)) ty = boxed(std::move(ty), state.std_names);
+    return ty;
 }
 
-void append_struct_decl(std::string& out, std::string_view name, const std::vector<ir::StructField>& fields,
-                        TypeMapState& state) {
+Result<void> append_struct_decl(std::string& out, std::string_view name,
+                                const std::vector<ir::StructField>& fields, TypeMapState& state) {
     render_into(out, kStructOpen, {{"Name", name}});
+    std::string type_item = state.item;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i) out += '\n';
-        append_struct_field(out, name, fields[i], state);
+        std::string field_item = item("field", fields[i].name) + " of " + type_item;
+        state.item = field_item;
+        RustField field = make_rust_field(fields[i].name, field_type(name, fields[i], state));
+        if (auto claimed = claim_member(state.claims, field, name, field_item); !claimed) return claimed;
+        append_field_text(out, field);
     }
+    state.item = std::move(type_item);
     render_into(out, kDeclClose, {});
+    return {};
 }
 
-void append_string_enum(std::string& out, std::string_view name, const std::vector<std::string>& values) {
+Result<void> append_string_enum(std::string& out, std::string_view name,
+                                const std::vector<std::string>& values, std::string_view owner,
+                                Claims& claims) {
     render_into(out, kEnumOpen, {{"Name", name}});
+    std::string scope = "enum " + std::string(name);
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i) out += '\n';
-        std::string variant = pascal_case(values[i]);
-        if (variant != values[i]) render_into(out, kVariantRename, {{"Json", json_str(values[i])}});
+        std::string variant = enum_variant_ident(values[i], i);
+        std::string value_item = item("enum value", values[i]) + " of " + std::string(owner);
+        if (auto claimed = claim_identifier(claims, scope, variant, value_item); !claimed) return claimed;
+        if (variant != values[i]) render_into(out, kRename, {{"Wire", rust_string_text(values[i])}});
         render_into(out, kVariant, {{"Variant", variant}});
     }
     render_into(out, kDeclClose, {});
+    return {};
 }
 
-void append_type_alias(std::string& out, std::string_view name, const ir::TypeShape& target,
-                       TypeMapState& state) {
-    if (const auto* values = std::get_if<ir::shape::Enum>(&target.value)) {
-        append_string_enum(out, name, values->values);
-        return;
-    }
+Result<void> append_type_alias(std::string& out, std::string_view name, const ir::TypeShape& target,
+                               TypeMapState& state) {
+    if (const auto* values = std::get_if<ir::shape::Enum>(&target.value))
+        return append_string_enum(out, name, values->values, state.item, state.claims);
     state.name_hint = std::string(name);
     render_into(out, kAliasDecl, {{"Name", name}, {"Ty", rust_type_from_shape(target, state)}});
+    return {};
 }
 
 void append_transparent_array(std::string& out, std::string_view name, const ir::TypeShape& element,
                               TypeMapState& state) {
     state.name_hint.reset();
-    render_into(out, kListDecl, {{"Name", name}, {"Ty", rust_type_from_shape(element, state)}});
+    render_into(out, kListDecl,
+                {{"Name", name}, {"Vec", state.std_names.vec}, {"Ty", rust_type_from_shape(element, state)}});
 }
 
 struct Declaration {
@@ -155,49 +176,80 @@ struct Declaration {
     std::string_view name;
     TypeMapState& state;
 
-    void operator()(const ir::body::Struct& body) const { append_struct_decl(out, name, body.fields, state); }
-    void operator()(const ir::body::List& body) const {
-        append_transparent_array(out, name, body.element, state);
+    Result<void> operator()(const ir::body::Struct& body) const {
+        return append_struct_decl(out, name, body.fields, state);
     }
-    void operator()(const ir::body::Enum& body) const { append_string_enum(out, name, body.values); }
-    void operator()(const ir::body::Alias& body) const { append_type_alias(out, name, body.target, state); }
+    Result<void> operator()(const ir::body::List& body) const {
+        append_transparent_array(out, name, body.element, state);
+        return {};
+    }
+    Result<void> operator()(const ir::body::Enum& body) const {
+        return append_string_enum(out, name, body.values, state.item, state.claims);
+    }
+    Result<void> operator()(const ir::body::Alias& body) const {
+        return append_type_alias(out, name, body.target, state);
+    }
 };
 
-void append_json_escape(std::string& out, char c) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    switch (c) {
-        case '"':
-            out += "\\\"";
-            return;
-        case '\\':
-            out += "\\\\";
-            return;
-        case '\b':
-            out += "\\b";
-            return;
-        case '\f':
-            out += "\\f";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
-        default:
-            break;
+struct HeldStruct {
+    std::string_view name;
+    const std::vector<ir::StructField>* fields;
+};
+
+// The struct a shape holds by value, through optionals and aliases; none behind a list or a union.
+std::optional<HeldStruct> held_struct(const ir::ZolvaIR& ir, const ir::TypeShape& shape) {
+    const ir::TypeShape* at = &shape;
+    // Aliases that name each other in a ring hold nothing.
+    for (std::size_t aliases = 0; aliases <= ir.types.size();) {
+        if (const auto* optional = std::get_if<ir::shape::Optional>(&at->value)) {
+            at = &*optional->inner;
+            continue;
+        }
+        const auto* ref = std::get_if<ir::shape::Ref>(&at->value);
+        if (!ref) return std::nullopt;
+        auto found = ir.types.find(ref->name);
+        if (found == ir.types.end()) return std::nullopt;
+        if (const auto* body = std::get_if<ir::body::Struct>(&found->second.value))
+            return HeldStruct{found->first, &body->fields};
+        const auto* alias = std::get_if<ir::body::Alias>(&found->second.value);
+        if (!alias) return std::nullopt;
+        at = &alias->target;
+        ++aliases;
     }
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20) {
-        out += c;
-        return;
+    return std::nullopt;
+}
+
+Result<void> claim_type(TypeMapState& state, std::string_view ident, std::string_view type_item) {
+    if (!is_rust_identifier(ident)) return std::unexpected(illegal_name(type_item, ident));
+    return claim_identifier(state.claims, "src/types.rs", ident, type_item);
+}
+
+// What the file names itself: serde's derives, and the std types unless a declared type takes the name.
+Result<TypeMapState> make_types_state(const ir::ZolvaIR& ir, std::vector<std::string>& idents) {
+    TypeMapState state;
+    for (std::string_view derive : {"Deserialize", "Serialize"})
+        (void)claim_identifier(state.claims, "src/types.rs", derive, "serde's " + item("derive", derive));
+    idents.reserve(ir.types.size());
+    for (const auto& [type_name, named] : ir.types) {
+        idents.push_back(rust_type_ident(type_name));
+        if (auto claimed = claim_type(state, idents.back(), item("type", type_name)); !claimed)
+            return std::unexpected(claimed.error());
     }
-    out += "\\u00";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xf];
+    state.std_names = std_names_beside(idents);
+    state.boxed_fields = fields_closing_cycles(ir);
+    return state;
+}
+
+Result<void> append_inline_enums(std::string& out, TypeMapState& state) {
+    for (std::size_t i = 0; i < state.inline_enums.size(); ++i) {
+        const EnumCtx& lifted = state.inline_enums[i];
+        if (auto claimed = claim_type(state, lifted.name, lifted.item); !claimed) return claimed;
+        if (i) out += '\n';
+        if (auto declared = append_string_enum(out, lifted.name, lifted.values, lifted.item, state.claims);
+            !declared)
+            return declared;
+    }
+    return {};
 }
 
 }  // namespace
@@ -212,6 +264,12 @@ std::string emit_field_text(const RustField& field) {
     std::string out;
     append_field_text(out, field);
     return out;
+}
+
+Result<void> claim_member(Claims& claims, const RustField& field, std::string_view struct_name,
+                          std::string_view item) {
+    if (!is_rust_identifier(field.ident)) return std::unexpected(illegal_name(item, field.ident));
+    return claim_identifier(claims, "struct " + std::string(struct_name), field.ident, item);
 }
 
 std::string rust_primitive(ir::Primitive primitive) {
@@ -232,22 +290,59 @@ std::string rust_type_from_shape(const ir::TypeShape& shape, TypeMapState& state
     return std::visit(ShapeText{state}, shape.value);
 }
 
-std::string emit_struct_decl(std::string_view name, const std::vector<ir::StructField>& fields,
-                             TypeMapState& state) {
+std::unordered_set<const ir::StructField*> fields_closing_cycles(const ir::ZolvaIR& ir) {
+    enum class Mark { Open, Done };
+    std::unordered_map<std::string_view, Mark> marks;
+    std::unordered_set<const ir::StructField*> closing;
+    struct Frame {
+        HeldStruct held;
+        std::size_t next = 0;
+    };
+    for (const auto& [type_name, named] : ir.types) {
+        const auto* body = std::get_if<ir::body::Struct>(&named.value);
+        if (!body || marks.contains(type_name)) continue;
+        marks.emplace(type_name, Mark::Open);
+        std::vector<Frame> stack{{HeldStruct{type_name, &body->fields}}};
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next == top.held.fields->size()) {
+                marks[top.held.name] = Mark::Done;
+                stack.pop_back();
+                continue;
+            }
+            const ir::StructField& field = (*top.held.fields)[top.next++];
+            auto held = held_struct(ir, field.shape);
+            if (!held) continue;
+            auto [mark, fresh] = marks.try_emplace(held->name, Mark::Open);
+            if (fresh)
+                stack.push_back({*held});
+            else if (mark->second == Mark::Open)
+                closing.insert(&field);
+        }
+    }
+    return closing;
+}
+
+Result<std::string> emit_struct_decl(std::string_view name, const std::vector<ir::StructField>& fields,
+                                     TypeMapState& state) {
     std::string out;
-    append_struct_decl(out, name, fields, state);
+    if (auto declared = append_struct_decl(out, name, fields, state); !declared)
+        return std::unexpected(declared.error());
     return out;
 }
 
-std::string emit_string_enum(std::string_view name, const std::vector<std::string>& values) {
+Result<std::string> emit_string_enum(std::string_view name, const std::vector<std::string>& values,
+                                     std::string_view owner, TypeMapState& state) {
     std::string out;
-    append_string_enum(out, name, values);
+    if (auto declared = append_string_enum(out, name, values, owner, state.claims); !declared)
+        return std::unexpected(declared.error());
     return out;
 }
 
-std::string emit_type_alias(std::string_view name, const ir::TypeShape& target, TypeMapState& state) {
+Result<std::string> emit_type_alias(std::string_view name, const ir::TypeShape& target, TypeMapState& state) {
     std::string out;
-    append_type_alias(out, name, target, state);
+    if (auto declared = append_type_alias(out, name, target, state); !declared)
+        return std::unexpected(declared.error());
     return out;
 }
 
@@ -257,31 +352,22 @@ std::string emit_transparent_array(std::string_view name, const ir::TypeShape& e
     return out;
 }
 
-std::string json_str(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (char c : text) append_json_escape(out, c);
-    out += '"';
-    return out;
-}
-
-std::string emit_types_file(const ir::ZolvaIR& ir) {
-    TypeMapState state;
+Result<std::string> emit_types_file(const ir::ZolvaIR& ir) {
+    std::vector<std::string> idents;
+    auto state = make_types_state(ir, idents);
+    if (!state) return std::unexpected(state.error());
     std::string out;
     out.reserve(kTypesHead.size() + ir.types.size() * 256);
     render_into(out, kTypesHead, {});
-    bool first = true;
+    std::size_t i = 0;
     for (const auto& [type_name, named] : ir.types) {
-        if (!first) out += '\n';
-        first = false;
-        std::visit(Declaration{out, rust_type_ident(type_name), state}, named.value);
+        if (i) out += '\n';
+        state->item = item("type", type_name);
+        if (auto declared = std::visit(Declaration{out, idents[i++], *state}, named.value); !declared)
+            return std::unexpected(declared.error());
     }
     out += '\n';
-    for (std::size_t i = 0; i < state.inline_enums.size(); ++i) {
-        if (i) out += '\n';
-        append_string_enum(out, state.inline_enums[i].name, state.inline_enums[i].values);
-    }
+    if (auto lifted = append_inline_enums(out, *state); !lifted) return std::unexpected(lifted.error());
     return out;
 }
 

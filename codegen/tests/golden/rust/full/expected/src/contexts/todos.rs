@@ -11,7 +11,7 @@ use crate::types::{TodoList, User};
 pub struct TodosContextData {
     pub list_todos: TodoList,
     #[serde(rename = "getUser")]
-    pub get_user: User,
+    pub get_user: Option<User>,
 }
 
 #[derive(Debug, Clone, Serialize, Deserialize)]

@@ -1,0 +1,205 @@
+#include "emit/rust_naming.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "emit/casing.hpp"
+
+namespace zolva::emit {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Characters a Rust string literal cannot hold as they are; DEL may stand unescaped.
+void append_rust_escape(std::string& out, char c) {
+    switch (c) {
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default:
+            break;
+    }
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20) {
+        out += c;
+        return;
+    }
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xf];
+}
+
+// TOML takes JSON's escapes, and DEL must be escaped too.
+void append_toml_escape(std::string& out, char c) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f && c != '"' && c != '\\') {
+        out += c;
+        return;
+    }
+    switch (c) {
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\b':
+            out += "\\b";
+            return;
+        case '\f':
+            out += "\\f";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default:
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+    }
+}
+
+// The code points of a text in order; an invalid byte gives a negative value.
+template <typename Visit>
+void for_each_code_point(std::string_view text, Visit visit) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t offset = 0;
+    while (offset < length) {
+        std::int32_t start = offset;
+        UChar32 c = 0;
+        U8_NEXT(bytes, offset, length, c);
+        visit(c, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
+    }
+}
+
+bool is_xid_start(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_XID_START); }
+bool is_xid_continue(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_XID_CONTINUE); }
+
+bool is_plain_identifier(std::string_view text) {
+    if (text.empty() || text == "_") return false;
+    bool first = true;
+    bool legal = true;
+    for_each_code_point(text, [&](UChar32 c, std::string_view) {
+        legal = legal && (first ? is_xid_start(c) || c == '_' : is_xid_continue(c));
+        first = false;
+    });
+    return legal;
+}
+
+bool may_be_raw(std::string_view name) {
+    return name != "crate" && name != "self" && name != "super" && name != "Self";
+}
+
+// `snake_case` gives back its own results unchanged, so only the keyword escape can change a stem; `union`
+// is a keyword only where a union is declared.
+bool is_keyword_stem(std::string_view stem) { return stem != "union" && rust_ident(stem) != stem; }
+
+// Every character that cannot continue an identifier separates words, as "-", "." and "_" do.
+std::string pascal_of_identifier_pieces(std::string_view value) {
+    std::string out;
+    std::string piece;
+    auto flush = [&] {
+        out += uppercase_first(piece);
+        piece.clear();
+    };
+    for_each_code_point(value, [&](UChar32 c, std::string_view bytes) {
+        if (c == '_' || !is_xid_continue(c))
+            flush();
+        else
+            piece += bytes;
+    });
+    flush();
+    return out;
+}
+
+}  // namespace
+
+std::string rust_string_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) append_rust_escape(out, c);
+    return out;
+}
+
+std::string rust_format_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '{' || c == '}') out += c;
+        append_rust_escape(out, c);
+    }
+    return out;
+}
+
+std::string toml_string(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) append_toml_escape(out, c);
+    out += '"';
+    return out;
+}
+
+bool is_rust_identifier(std::string_view text) {
+    if (text.starts_with("r#")) return may_be_raw(text.substr(2)) && is_plain_identifier(text.substr(2));
+    return is_plain_identifier(text);
+}
+
+std::string module_stem(std::string_view name) {
+    std::string stem = snake_case(name);
+    if (is_keyword_stem(stem)) stem += '_';
+    return stem;
+}
+
+bool is_module_stem(std::string_view stem) {
+    return is_plain_identifier(stem) &&
+           std::all_of(stem.begin(), stem.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string enum_variant_ident(std::string_view value, std::size_t position) {
+    std::string variant = pascal_case(value);
+    if (variant == "Self") return "Self_";
+    if (is_plain_identifier(variant)) return variant;
+    variant = pascal_of_identifier_pieces(value);
+    if (variant.empty()) return "_" + std::to_string(position);
+    if (variant == "Self") return "Self_";
+    if (!is_plain_identifier(variant)) variant.insert(0, "_");
+    return variant;
+}
+
+StdNames std_names_beside(const std::vector<std::string>& declared) {
+    StdNames names;
+    for (const auto& ident : declared) {
+        if (ident == "Option") names.option = "std::option::Option";
+        if (ident == "Vec") names.vec = "std::vec::Vec";
+        if (ident == "String") names.string = "std::string::String";
+        if (ident == "Box") names.box = "std::boxed::Box";
+    }
+    return names;
+}
+
+}  // namespace zolva::emit

@@ -1,0 +1,115 @@
+#include "emit/rust_naming.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zolva::emit {
+namespace {
+
+TEST(RustStringText, EscapesWhatALiteralCannotHold) {
+    struct Case {
+        std::string input;
+        std::string literal;
+        std::string in_format;
+    };
+    const std::vector<Case> cases{
+        {"todos", "todos", "todos"},
+        {"say \"hi\"", "say \\\"hi\\\"", "say \\\"hi\\\""},
+        {"C:\\dir", "C:\\\\dir", "C:\\\\dir"},
+        {"a\tb\nc\rd", "a\\tb\\nc\\rd", "a\\tb\\nc\\rd"},
+        {std::string("\x00\x08\x0c\x1f", 4), "\\x00\\x08\\x0c\\x1f", "\\x00\\x08\\x0c\\x1f"},
+        {"{id}", "{id}", "{{id}}"},
+        {"caf\xc3\xa9 \x7f", "caf\xc3\xa9 \x7f", "caf\xc3\xa9 \x7f"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rust_string_text(c.input), c.literal) << c.input;
+        EXPECT_EQ(rust_format_text(c.input), c.in_format) << c.input;
+    }
+}
+
+TEST(TomlString, UsesJsonEscapesAndEscapesDelete) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"abc", "\"abc\""},
+        {"", "\"\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"C:\\dir", "\"C:\\\\dir\""},
+        {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+        {std::string("\x00\x01\x1f", 3), "\"\\u0000\\u0001\\u001f\""},
+        {"\x7f/", "\"\\u007f/\""},
+        {"caf\xc3\xa9 \xe2\x80\x94", "\"caf\xc3\xa9 \xe2\x80\x94\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(toml_string(c.input), c.expected) << c.input;
+}
+
+TEST(IsRustIdentifier, AcceptsXidIdentifiersAndRawKeywords) {
+    for (const char* legal :
+         {"user_id", "_x", "__", "r#type", "r#match", "Self_", "caf\xc3\xa9", "\xce\xbb", "a1"})
+        EXPECT_TRUE(is_rust_identifier(legal)) << legal;
+    for (const char* illegal : {"", "_", "2fa", "a b", "a-b", "say\"hi\"", "r#self", "r#crate", "r#Self",
+                                "r#", "r#_", "a#b", "\xe2\x80\x94x", "\xff"})
+        EXPECT_FALSE(is_rust_identifier(illegal)) << illegal;
+}
+
+TEST(ModuleStem, KeywordsGetATrailingUnderscore) {
+    struct Case {
+        const char* name;
+        const char* stem;
+    };
+    const std::vector<Case> cases{
+        {"createTodo", "create_todo"},
+        {"type", "type_"},
+        {"mod", "mod_"},
+        {"self", "self_"},
+        {"Super", "super_"},
+        {"crate", "crate_"},
+        {"async", "async_"},
+        {"union", "union"},
+        {"typed", "typed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(module_stem(c.name), c.stem) << c.name;
+}
+
+TEST(IsModuleStem, OnlyAsciiIdentifiersNameModuleFiles) {
+    for (const char* stem : {"create_todo", "type_", "a1"}) EXPECT_TRUE(is_module_stem(stem)) << stem;
+    for (const char* stem : {"", "2fa", "caf\xc3\xa9", "a b", "r#type"})
+        EXPECT_FALSE(is_module_stem(stem)) << stem;
+}
+
+TEST(EnumVariantIdent, MakesEveryValueALegalVariant) {
+    struct Case {
+        std::string value;
+        std::string variant;
+    };
+    const std::vector<Case> cases{
+        {"in_progress", "InProgress"},
+        {"Active", "Active"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\x89t\xc3\xa9"},
+        {"say \"hi\"", "SayHi"},
+        {"C:\\dir", "CDir"},
+        {"tab\there", "TabHere"},
+        {"2fa", "_2fa"},
+        {"self", "Self_"},
+        {"\"", "_3"},
+        {"", "_3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(enum_variant_ident(c.value, 3), c.variant) << c.value;
+}
+
+TEST(StdNamesBeside, PathsOnlyForTheNamesDeclaredTypesTake) {
+    StdNames plain = std_names_beside({"Todo", "Result", "Value"});
+    EXPECT_EQ(plain.option, "Option");
+    EXPECT_EQ(plain.vec, "Vec");
+    EXPECT_EQ(plain.string, "String");
+    EXPECT_EQ(plain.box, "Box");
+    StdNames shadowed = std_names_beside({"Option", "Vec", "String", "Box"});
+    EXPECT_EQ(shadowed.option, "std::option::Option");
+    EXPECT_EQ(shadowed.vec, "std::vec::Vec");
+    EXPECT_EQ(shadowed.string, "std::string::String");
+    EXPECT_EQ(shadowed.box, "std::boxed::Box");
+}
+
+}  // namespace
+}  // namespace zolva::emit
