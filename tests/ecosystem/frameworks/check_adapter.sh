@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
-# Generates one framework adapter with the stage 1 client (and, for React, the channel modules) from the
+# Generates one framework adapter with the stage 1 client (and, for React, the channel modules) from a
 # fixture and type-checks the output, with a caller, in strict mode against the real framework.
-# Usage: check_adapter.sh <zolva-generate binary> <project source dir> <react|vue|svelte>
+# Usage: check_adapter.sh <zolva-generate binary> <project source dir> <react|vue|svelte> <fixture>
+#        <folder of callers>, the last two relative to the project source dir
 set -euo pipefail
 
 generator=$1
 root=$2
 adapter=$3
+fixture=$root/$4
+callers=$root/$5
 here="$root/tests/ecosystem/frameworks"
 base_stub="$root/tests/ecosystem/typescript/stubs/zolva-base/index.d.ts"
 channels_stub="$here/stubs/zolva-channels/index.d.ts"
 
 source "$here/work_dir.sh"
-generate_fixture "$adapter"
+generate_fixture "$adapter" "$fixture"
 
 expected=("$work/out/index.ts" "$work/out/$adapter.ts"*)
 [[ $adapter == react ]] && expected+=("$work/out/channels.ts" "$work/out/channels.hooks.tsx")
 for file in "${expected[@]}"; do
     [[ -f $file ]] || { echo "missing generated file $file" >&2; exit 1; }
 done
-usage=$(cd "$here/usage" && ls "$adapter".ts*)
-cp "$here/usage/$usage" "$work/out/usage.${usage#*.}"
+usage=$(cd "$callers" && ls "$adapter".ts*)
+cp "$callers/$usage" "$work/out/usage.${usage#*.}"
 
 cat >"$work/tsconfig.json" <<JSON
 {

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Generates the stage 1 client from the fixture and type-checks it, with a caller, in strict mode.
-# Usage: check_stage1.sh <zolva-generate binary> <project source dir>
+# Generates the stage 1 client from a fixture and type-checks it, with its caller, in strict mode.
+# Usage: check_stage1.sh <zolva-generate binary> <project source dir> <fixture> <caller>, the last two in
+# this folder
 set -euo pipefail
 
 generator=$1
 root=$2
+fixture=$3
+caller=$4
 here="$root/tests/ecosystem/typescript"
 tsc="$root/node_modules/.bin/tsc"
 
@@ -17,8 +20,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Run where no configuration file exists, so the built-in default configuration applies.
-(cd "$work" && "$generator" --from-json "$here/fixture.kdl" --target stage1 --output "$work/out")
-cp "$here/usage.ts" "$work/usage.ts"
+(cd "$work" && "$generator" --from-json "$here/$fixture" --target stage1 --output "$work/out")
+cp "$here/$caller" "$work/usage.ts"
 
 cat >"$work/tsconfig.json" <<JSON
 {
