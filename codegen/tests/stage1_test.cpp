@@ -68,7 +68,10 @@ TEST_P(Stage1Golden, MatchesTheHandWrittenFiles) { testing::expect_golden("stage
 
 INSTANTIATE_TEST_SUITE_P(Cases, Stage1Golden,
                          ::testing::Values("worked_example", "empty", "empty_with_vue", "adapter_order",
-                                           "context_members", "calls", "shapes"),
+                                           "context_members", "calls", "shapes", "nullable_outputs",
+                                           "wire_names", "escaped_literals", "reserved_type_names",
+                                           "colliding_files", "colliding_identifiers", "illegal_group_name",
+                                           "illegal_type_name", "local_name_collision"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "emit/typescript_naming.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zolva::emit {
+namespace {
+
+struct TextCase {
+    std::string input;
+    std::string expected;
+};
+
+TEST(IsIdentifierName, FollowsIdStartAndIdContinueWithDollarAndUnderscore) {
+    for (std::string_view name :
+         {"a", "_", "$", "userId", "$ref", "_2", "naïve", "日本語", "Ωmega", "class", "x\u200Dy"})
+        EXPECT_TRUE(is_identifier_name(name)) << name;
+    for (std::string_view name :
+         {"", "2fa", "content-type", "a b", "a.b", "it's", "x\"", "\u200Dx", "a\tb", "Todo<T>"})
+        EXPECT_FALSE(is_identifier_name(name)) << name;
+}
+
+TEST(IsReservedName, HoldsReservedWordsAndTypeScriptsOwnTypeNames) {
+    for (std::string_view name : {"class", "default", "null", "yield", "string", "number", "boolean", "never",
+                                  "undefined", "keyof", "unique"})
+        EXPECT_TRUE(is_reserved_name(name)) << name;
+    for (std::string_view name : {"String", "Promise", "type", "of", "strings"})
+        EXPECT_FALSE(is_reserved_name(name)) << name;
+}
+
+TEST(PropertyName, QuotesOnlyWhatIsNoIdentifier) {
+    const std::vector<TextCase> cases{
+        {"userId", "userId"}, {"class", "class"},   {"content-type", "'content-type'"},
+        {"2fa", "'2fa'"},     {"it's", "'it\\'s'"}, {"", "''"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(property_name(c.input), c.expected) << c.input;
+    EXPECT_EQ(property_access("userId"), ".userId");
+    EXPECT_EQ(property_access("x-trace-id"), ".['x-trace-id']");
+}
+
+TEST(StringLiterals, EscapeTheQuoteBackslashesAndControlCharacters) {
+    const std::vector<TextCase> single{
+        {"plain", "'plain'"},
+        {"it's", "'it\\'s'"},
+        {"say \"hi\"", "'say \"hi\"'"},
+        {"back\\slash", "'back\\\\slash'"},
+        {"tab\there\nand\r", "'tab\\there\\nand\\r'"},
+        {std::string("nul\0bell\a\x7f", 10), "'nul\\x00bell\\x07\\x7F'"},
+        {"line\u2028para\u2029", "'line\\u2028para\\u2029'"},
+        {"naïve 日本語", "'naïve 日本語'"},
+    };
+    for (const auto& c : single) EXPECT_EQ(single_quoted(c.input), c.expected) << c.input;
+    EXPECT_EQ(double_quoted("say \"hi\" it's"), "\"say \\\"hi\\\" it's\"");
+}
+
+TEST(CommentText, CannotEndTheComment) {
+    EXPECT_EQ(comment_text("a */ b"), "a *\\/ b");
+    EXPECT_EQ(comment_text("**/"), "**\\/");
+    EXPECT_EQ(comment_text("a * / b"), "a * / b");
+}
+
+TEST(LocalTypeName, RenamesReservedNamesAndTheModulesOwn) {
+    constexpr std::array<std::string_view, 2> kModuleNames{"Promise", "Record"};
+    EXPECT_EQ(local_type_name("User", kModuleNames), "User");
+    EXPECT_EQ(local_type_name("string", kModuleNames), "string_");
+    EXPECT_EQ(local_type_name("Promise", kModuleNames), "Promise_");
+    EXPECT_EQ(local_type_name("Promise", {}), "Promise");
+    EXPECT_EQ(type_import("User", kModuleNames), "User");
+    EXPECT_EQ(type_import("Record", kModuleNames), "Record as Record_");
+    EXPECT_EQ(type_import("default", {}), "default as default_");
+}
+
+TEST(CheckIdentifier, RefusesWhatCannotBeDeclaredNamingTheItem) {
+    constexpr std::array<std::string_view, 1> kModuleNames{"useMutation"};
+    EXPECT_TRUE(check_identifier("useTodo", "function \"todo\"", kModuleNames));
+    const std::vector<TextCase> refused{
+        {"fetchSay'hiContext", "function \"x\" becomes \"fetchSay'hiContext\", which is not a legal name"},
+        {"2faContext", "function \"x\" becomes \"2faContext\", which is not a legal name"},
+        {"class", "function \"x\" becomes \"class\", which is not a legal name"},
+        {"useMutation", "function \"x\" becomes \"useMutation\", which is not a legal name"},
+    };
+    for (const auto& c : refused) {
+        auto checked = check_identifier(c.input, "function \"x\"", kModuleNames);
+        ASSERT_FALSE(checked) << c.input;
+        EXPECT_EQ(checked.error().message, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace zolva::emit
