@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Generates the Rust crate from the fixture against the stand-in kernel, then builds and tests it with
+# Generates a Rust crate from each fixture against the stand-in kernel, then builds and tests it with
 # cargo, offline, on the crates of Debian's registry.
 # Usage: check_crate.sh <zolva-generate binary> <project source dir>
 set -euo pipefail
@@ -11,15 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cp -r "$here/zolva-rust" "$work/zolva-rust"
-cat >"$work/zolva.toml" <<TOML
-targets = ["rust"]
-output = "todo_client"
-rust_crate_name = "todo_client"
-rust_kernel = { path = "$work/zolva-rust" }
-TOML
-"$generator" --config "$work/zolva.toml" --from-json "$here/fixture.kdl"
-
-mkdir -p "$work/.cargo" "$work/todo_client/tests"
+mkdir -p "$work/.cargo"
 cat >"$work/.cargo/config.toml" <<TOML
 [source.crates-io]
 replace-with = "debian"
@@ -30,9 +22,21 @@ directory = "/usr/share/cargo/registry"
 [net]
 offline = true
 TOML
-cp "$here/client_test.rs" "$work/todo_client/tests/client_test.rs"
-
-cd "$work/todo_client"
 export CARGO_TARGET_DIR="$work/target"
-cargo build --offline
-cargo test --offline
+
+# check <fixture> <crate name> <test file>
+check() {
+    cat >"$work/$2.toml" <<TOML
+targets = ["rust"]
+output = "$2"
+rust_crate_name = "$2"
+rust_kernel = { path = "$work/zolva-rust" }
+TOML
+    "$generator" --config "$work/$2.toml" --from-json "$here/$1"
+    mkdir -p "$work/$2/tests"
+    cp "$here/$3" "$work/$2/tests/$3"
+    (cd "$work/$2" && cargo build --offline && cargo test --offline)
+}
+
+check fixture.kdl todo_client client_test.rs
+check shapes.kdl shapes_client shapes_test.rs
