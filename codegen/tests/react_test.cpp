@@ -11,7 +11,8 @@ TEST_P(ReactGolden, WritesTheExpectedModule) { zolva::testing::expect_golden("re
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReactGolden,
                          ::testing::Values("worked_example", "empty", "global_group_missing",
-                                           "global_without_members", "forms_and_mutations"));
+                                           "global_without_members", "forms_and_mutations",
+                                           "wire_names_and_nullable", "colliding_hooks", "illegal_provider"));
 
 TEST(ReactAdapter, IsRegisteredUnderItsName) {
     auto adapter = zolva::emit::target_by_name("react");
