@@ -41,10 +41,14 @@ const KEYWORDS = [
     "Vec", "Box", "Serialize", "Deserialize",
     // shared
     "class", "for", "in", "if", "else", "return", "while", "break", "continue", "as", "true", "false",
+    // names the generated methods and functions give their own parameters
+    "callback", "params", "args", "client", "raw", "context",
 ];
 const HOSTILE = ["2fa", "3d_model", "9", "display name", "say \"hi\"", "a\\b", "名前", "straße", "Ünïcode",
     "ключ", "🎉", "-", "__", "_private", "-lead", "trail-", "a.b.c", "x-request-id", "content-type", "it's",
-    "tab\there", "new\nline", "a{{b}}", "${x}", "</script>", "#x", "a b", "é", "", "a'b", "`tick`"];
+    "tab\there", "new\nline", "a{{b}}", "${x}", "</script>", "#x", "a b", "é", "e\u0301", "", "a'b", "`tick`",
+    // letters that Python folds (NFKC) into others: a keyword, an existing name
+    "ｃｌａｓｓ", "ﬁeld", "ｕｓｅｒ", "a\u200db", "Ǆ"];
 const VALUES = ["low", "medium", "high", "in-progress", "on_hold", "ON", "off", "say \"hi\"", "back\\slash",
     "tab\there", "naïve", "日本", "Ω", "2x", "", " ", "a-b", "a_b", "AB", "null", "true", "class", "self",
     "it's", "line\nbreak", "{{x}}", "\u0007bell", "ünïcödé"];
@@ -66,15 +70,17 @@ function recase(random, name) {
     return joinWords(random, words);
 }
 
-// hostility: the chance that one name is drawn from the hostile list. A namer is called with the names
-// already taken in its map and whether the name should look like an identifier.
-export function makeNamer(random, hostility) {
+// hostility: the chance that one name is drawn from the hostile list; `derived` holds names the
+// generated code makes of other items, for the namer to hand out again. A namer is called with the
+// names already taken in its map and whether the name should look like an identifier.
+export function makeNamer(random, hostility, derived = []) {
     const given = [];
     const fresh = (identifier) => {
         const roll = random.int(100);
         if (random.chance(hostility)) return random.pick(HOSTILE);
         if (roll < 20) return random.pick(KEYWORDS);
         if (roll < 30 && given.length > 0) return recase(random, random.pick(given));
+        if (roll < 36 && derived.length > 0) return random.pick(derived);
         const words = Array.from({length: random.range(1, 3)}, () => random.pick(WORDS));
         return joinWords(random, words, identifier);
     };
@@ -101,13 +107,16 @@ function makeShape(random, context, targets, depth) {
     if (roll < 65) return {kind: "enum", values: makeValues(random, context)};
     if (roll < 78) return {kind: "list", element: makeShape(random, context, targets, depth - 1)};
     if (roll < 90) return {kind: "optional", inner: makeShape(random, context, targets, depth - 1)};
-    const members = Array.from({length: random.range(1, 3)}, () => makeShape(random, context, targets, depth - 1));
+    const count = random.chance(context.hostility / 4) ? 0 : random.range(1, 3);
+    const members = Array.from({length: count}, () => makeShape(random, context, targets, depth - 1));
     return {kind: "union", members};
 }
 
-// Repeated values only in hostile documents: they collide once turned into variants.
+// Repeated values only in hostile documents: they collide once turned into variants. Only those have
+// enumerations without values, too.
 function makeValues(random, context) {
-    const values = Array.from({length: random.range(1, 4)}, () => makeValue(random, context.hostility));
+    const count = random.chance(context.hostility / 4) ? 0 : random.range(1, 4);
+    const values = Array.from({length: count}, () => makeValue(random, context.hostility));
     return random.chance(context.hostility) ? values : [...new Set(values)];
 }
 
@@ -202,14 +211,24 @@ function makeChannel(random, context) {
     return channel;
 }
 
+const pascal = (name) => name.split(/[-._]/).filter(Boolean).map((p) => p[0].toUpperCase() + p.slice(1)).join("");
+
+// What the TypeScript, Python and Rust output names after one context group.
+function derivedNames(group) {
+    const p = pascal(group);
+    return [`${p}ContextData`, `${p}ContextParams`, `${p}Context`, `${p}Ctx`, `use${p}Context`, `fetch${p}Context`];
+}
+
 // hostility per document: most documents stay tame enough to reach the compilers.
 export function generateDocument(seed) {
     const random = makeRandom(seed);
     const hostility = random.pick([0, 0, 0, 0.02, 0.05, 0.15, 0.4]);
     const context = {hostility};
-    context.name = makeNamer(random, hostility);
-    const types = makeTypes(random, context);
+    const derived = [];
+    context.name = makeNamer(random, hostility, derived);
     const contexts = makeContexts(random, context);
+    derived.push(...contexts.flatMap((group) => derivedNames(group.name)));
+    const types = makeTypes(random, context);
     const functions = Array.from({length: random.range(0, 6)}, () => makeFunction(random, context, contexts));
     const channels = Array.from({length: random.range(0, 2)}, () => makeChannel(random, context));
     return writeDocument({types, contexts, functions, channels});
