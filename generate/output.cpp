@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "file_descriptor.hpp"
@@ -82,21 +81,18 @@ ssize_t read_up_to(int fd, char* buffer, std::size_t size) {
 enum class OnDisk { Missing, Different, Same };
 
 // Reads the existing file only when its size matches.
-OnDisk compare_with_disk(const std::string& path, std::string_view contents) {
-    struct stat metadata;
-    if (has_nul(path) || ::stat(path.c_str(), &metadata) != 0) return OnDisk::Missing;
-    if (!S_ISREG(metadata.st_mode) || static_cast<std::size_t>(metadata.st_size) != contents.size())
-        return OnDisk::Different;
+OnDisk compare_with_disk(const std::string& path, std::string_view contents, std::string& buffer) {
+    if (has_nul(path)) return OnDisk::Missing;
     FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.get() < 0) return OnDisk::Different;
-    char buffer[65536];
-    while (!contents.empty()) {
-        const ssize_t count = read_up_to(file.get(), buffer, std::min(sizeof buffer, contents.size()));
-        if (count <= 0 || std::memcmp(buffer, contents.data(), static_cast<std::size_t>(count)) != 0)
-            return OnDisk::Different;
-        contents.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return read_up_to(file.get(), buffer, 1) == 0 ? OnDisk::Same : OnDisk::Different;
+    if (file.get() < 0) return errno == ENOENT ? OnDisk::Missing : OnDisk::Different;
+    struct stat metadata;
+    if (::fstat(file.get(), &metadata) != 0 || !S_ISREG(metadata.st_mode) ||
+        static_cast<std::size_t>(metadata.st_size) != contents.size())
+        return OnDisk::Different;
+    buffer.resize(contents.size());
+    const ssize_t count = read_up_to(file.get(), buffer.data(), buffer.size());
+    return count == static_cast<ssize_t>(contents.size()) && buffer == contents ? OnDisk::Same
+                                                                                : OnDisk::Different;
 }
 
 // 0 or the error number.
@@ -114,7 +110,7 @@ int write_whole_file(const std::string& path, std::string_view contents) {
 }
 
 Result<void> write_file(OutputTree& tree, const std::string& joined, std::string_view contents) {
-    if (compare_with_disk(joined, contents) == OnDisk::Same) return {};
+    if (compare_with_disk(joined, contents, tree.read_buffer) == OnDisk::Same) return {};
     if (const std::string_view parent = parent_of(joined); !parent.empty()) {
         if (const int failure = tree.directories.make(std::string(parent)); failure != 0)
             return fail(zolva::os_error(failure), "mkdir " + std::string(parent));
@@ -127,9 +123,10 @@ Result<void> write_file(OutputTree& tree, const std::string& joined, std::string
 // In check mode a path met earlier in the run is compared with what the run meant for it then.
 OnDisk check_file(OutputTree& tree, const std::string& joined, std::string contents) {
     auto earlier = tree.check_contents.find(joined);
-    const OnDisk state = earlier == tree.check_contents.end() ? compare_with_disk(joined, contents)
-                         : earlier->second == contents        ? OnDisk::Same
-                                                              : OnDisk::Different;
+    const OnDisk state = earlier == tree.check_contents.end()
+                             ? compare_with_disk(joined, contents, tree.read_buffer)
+                         : earlier->second == contents ? OnDisk::Same
+                                                       : OnDisk::Different;
     tree.check_contents.insert_or_assign(joined, std::move(contents));
     return state;
 }

@@ -36,6 +36,7 @@ struct OutputTree {
     std::size_t files = 0;
     std::size_t changed = 0;
     DirectoryMaker directories;
+    std::string read_buffer;  // the existing file being compared
 };
 
 // Refuses a generated path that could land outside the output directory.

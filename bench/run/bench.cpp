@@ -124,6 +124,38 @@ void minimal_writer(const fs::path& root, const std::vector<zolva::emit::Emitted
     }
 }
 
+// The same files, each read first and left alone when its bytes are already there.
+void comparing_writer(const fs::path& root, const std::vector<zolva::emit::EmittedFile>& files) {
+    std::string existing;
+    for (const auto& file : files) {
+        std::string path = root.string() + "/" + file.path;
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat metadata {};
+        if (fd >= 0 && ::fstat(fd, &metadata) == 0 &&
+            static_cast<std::size_t>(metadata.st_size) == file.contents.size()) {
+            existing.resize(file.contents.size());
+            ssize_t n = ::read(fd, existing.data(), existing.size());
+            ::close(fd);
+            if (n == static_cast<ssize_t>(existing.size()) && existing == file.contents) continue;
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0 || ::write(fd, file.contents.data(), file.contents.size()) < 0) {
+            std::perror(path.c_str());
+            std::exit(1);
+        }
+        ::close(fd);
+    }
+}
+
+// The workload with its first function's output type renamed: one function changed.
+std::string with_one_function_changed(std::string text) {
+    const std::size_t function = text.find("\nfunction ");
+    const std::size_t output = text.find("\n    output ", function);
+    return text.insert(output + 12, "Changed");
+}
+
 zolva::config::Config all_targets_config() {
     zolva::config::Config config = zolva::config::builtin_default_config();
     config.targets = zolva_generate::complete_targets(kAllTargets, true);
@@ -136,8 +168,8 @@ struct Row {
     std::vector<std::pair<std::string, double>> emitters;
     std::size_t files = 0;
     double output_mb = 0, largest_target_mb = 0;
-    ChildRun fresh, rerun;
-    double floor_fresh = 0, floor_rerun = 0;
+    ChildRun fresh, rerun, changed;
+    double floor_fresh = 0, floor_rerun = 0, floor_changed = 0;
 };
 
 Row measure(int scale, const fs::path& scratch) {
@@ -184,34 +216,52 @@ Row measure(int scale, const fs::path& scratch) {
 
     std::string targets = zolva::emit::join(kAllTargets, ",");
     fs::path run_dir = scratch / ("run-" + std::to_string(scale));
-    std::vector<std::string> args{
-        "--from-json", ir_path.string(), "--target", targets,
-        "--output",    run_dir.string(), "--config", (scratch / "absent.toml").string()};
-    row.fresh = run_generator(args);
-    row.rerun = run_generator(args);
+    auto args_for = [&](const fs::path& ir) {
+        return std::vector<std::string>{
+            "--from-json", ir.string(),      "--target", targets,
+            "--output",    run_dir.string(), "--config", (scratch / "absent.toml").string()};
+    };
+    row.fresh = run_generator(args_for(ir_path));
+    row.rerun = run_generator(args_for(ir_path));
+    fs::path changed_path = scratch / ("ir-changed-" + std::to_string(scale) + ".kdl");
+    const std::string changed_text = with_one_function_changed(text);
+    std::ofstream(changed_path, std::ios::binary) << changed_text;
+    row.changed = run_generator(args_for(changed_path));
+
     fs::path floor_dir = scratch / ("floor-" + std::to_string(scale));
     row.floor_fresh = seconds_of([&] { minimal_writer(floor_dir, all_files); });
-    row.floor_rerun = seconds_of([&] { minimal_writer(floor_dir, all_files); });
+    row.floor_rerun = seconds_of([&] { comparing_writer(floor_dir, all_files); });
+    std::vector<zolva::emit::EmittedFile> changed_files;
+    auto changed_model = zolva::ir::parse_ir(changed_text);
+    for (const auto& name : config.targets)
+        if (auto emitter = zolva::emit::target_by_name(name)) {
+            auto files = emitter->emit(*changed_model, config).value();
+            for (auto& file : files) changed_files.push_back(std::move(file));
+        }
+    row.floor_changed = seconds_of([&] { comparing_writer(floor_dir, changed_files); });
     return row;
 }
 
 void print_row(const Row& row) {
     std::printf("\nS = %d: IR %.1f MB, %zu files, %.1f MB written (largest target %.1f MB)\n", row.scale,
                 row.ir_mb, row.files, row.output_mb, row.largest_target_mb);
-    std::printf("  KDL parse      %8.1f ms  (%.0f MB/s, node by node)\n", row.parse_s * 1e3, row.ir_mb / row.parse_s);
+    std::printf("  KDL parse      %8.1f ms  (%.0f MB/s, node by node)\n", row.parse_s * 1e3,
+                row.ir_mb / row.parse_s);
     std::printf("  IR build       %8.1f ms\n", row.build_s * 1e3);
     for (const auto& [name, t] : row.emitters) std::printf("  emit %-9s %8.1f ms\n", name.c_str(), t * 1e3);
     std::printf("  writing        %8.1f ms\n", row.write_s * 1e3);
     std::printf("  whole run, fresh output   %8.1f ms  floor %8.1f ms  ratio %.2f  peak %.1f MB\n",
                 row.fresh.seconds * 1e3, row.floor_fresh * 1e3, row.fresh.seconds / row.floor_fresh,
                 static_cast<double>(row.fresh.peak_kib) / 1024);
-    std::printf("  whole run, over existing  %8.1f ms  floor %8.1f ms  ratio %.2f  peak %.1f MB\n",
+    std::printf("  re-run, output unchanged  %8.1f ms  floor %8.1f ms  ratio %.2f  peak %.1f MB\n",
                 row.rerun.seconds * 1e3, row.floor_rerun * 1e3, row.rerun.seconds / row.floor_rerun,
                 static_cast<double>(row.rerun.peak_kib) / 1024);
+    std::printf("  re-run, one function changed %5.1f ms  floor %8.1f ms  ratio %.2f\n",
+                row.changed.seconds * 1e3, row.floor_changed * 1e3, row.changed.seconds / row.floor_changed);
     std::printf("  peak memory budget (IR + largest target + 8 MB): %.1f MB\n",
                 row.ir_mb + row.largest_target_mb + 8);
-    if (row.fresh.status != 0 || row.rerun.status != 0)
-        std::printf("  RUN FAILED (status %d)\n", row.fresh.status);
+    for (const ChildRun* run : {&row.fresh, &row.rerun, &row.changed})
+        if (run->status != 0) std::printf("  RUN FAILED (status %d)\n", run->status);
 }
 
 // Reading the IR and every emitter, in memory.

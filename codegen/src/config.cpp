@@ -15,7 +15,7 @@ std::vector<std::string> default_targets() { return {"react"}; }
 
 Config builtin_default_config() {
     Config config;
-    config.output = ".";
+    config.output.assign(1, '.');  // assigning the literal makes GCC 12 at -O3 warn of an overlapping copy
     config.targets.clear();
     return config;
 }
