@@ -1,7 +1,7 @@
 // The compilers of the property check, each run once over the output of every case, with each
 // diagnostic handed to the case whose folder holds the file it names.
 import {execFile, execFileSync} from "node:child_process";
-import {existsSync, symlinkSync, writeFileSync} from "node:fs";
+import {existsSync, mkdirSync, symlinkSync, writeFileSync} from "node:fs";
 import {dirname, join} from "node:path";
 import {fileURLToPath} from "node:url";
 
@@ -126,7 +126,7 @@ function writeWorkspace(options, crates) {
     const members = crates.map((c) => `    "c${c.index}/rust",`).join("\n");
     writeFileSync(join(options.work, "Cargo.toml"), `[workspace]\nresolver = "2"\nmembers = [\n${members}\n]\n`);
     const cargoDir = join(options.work, ".cargo");
-    execFileSync("mkdir", ["-p", cargoDir]);
+    mkdirSync(cargoDir, {recursive: true});
     writeFileSync(join(cargoDir, "config.toml"), `[source.crates-io]\nreplace-with = "debian"\n\n` +
         `[source.debian]\ndirectory = "${DEBIAN_CRATES}"\n\n[net]\noffline = true\n`);
 }

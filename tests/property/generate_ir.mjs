@@ -6,7 +6,7 @@
 import {pathToFileURL} from "node:url";
 
 // mulberry32: small, fast and good enough here.
-export function makeRandom(seed) {
+function makeRandom(seed) {
     let state = seed >>> 0;
     const next = () => {
         state = (state + 0x6d2b79f5) >>> 0;
@@ -73,7 +73,7 @@ function recase(random, name) {
 // hostility: the chance that one name is drawn from the hostile list; `derived` holds names the
 // generated code makes of other items, for the namer to hand out again. A namer is called with the
 // names already taken in its map and whether the name should look like an identifier.
-export function makeNamer(random, hostility, derived = []) {
+function makeNamer(random, hostility, derived = []) {
     const given = [];
     const fresh = (identifier) => {
         const roll = random.int(100);
@@ -92,7 +92,7 @@ export function makeNamer(random, hostility, derived = []) {
     };
 }
 
-export function makeValue(random, hostility) {
+function makeValue(random, hostility) {
     if (random.chance(hostility * 2)) return random.pick(VALUES);
     return random.pick(VALUES.slice(0, 6));
 }
@@ -236,7 +236,7 @@ export function generateDocument(seed) {
 
 const ESCAPES = {"\"": "\\\"", "\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t"};
 
-export function kdlString(text) {
+function kdlString(text) {
     const body = [...text].map((c) => {
         if (ESCAPES[c]) return ESCAPES[c];
         const code = c.codePointAt(0);
@@ -305,7 +305,7 @@ function writeChannel(channel) {
     return `channel ${kdlString(channel.name)} {\n${lines.join("")}}\n`;
 }
 
-export function writeDocument({types, contexts, functions, channels}) {
+function writeDocument({types, contexts, functions, channels}) {
     return [...types.map(writeType), ...contexts.map(writeContext), ...functions.map(writeFunction),
         ...channels.map(writeChannel)].join("");
 }

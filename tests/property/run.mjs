@@ -36,7 +36,7 @@ function parseArgs(argv) {
 }
 
 // Every target, in the output folders the compilers are pointed at: React and Vue cannot share one.
-export const RUNS = [
+const RUNS = [
     {folder: "ts-react", targets: "react,channels"},
     {folder: "ts-vue", targets: "vue"},
     {folder: "ts-svelte", targets: "svelte"},
@@ -103,6 +103,7 @@ async function generateAll(options, cases) {
     const deadline = Date.now() + options.seconds * 1000;
     cases.forEach((c, index) => Object.assign(c, {index, dir: join(options.work, `c${index}`)}));
     const queue = [...cases];
+    // Each worker runs the generator for every target of its case at once.
     const workers = Array.from({length: Math.max(1, Math.floor(options.jobs / 2))}, async () => {
         for (let c; (c = queue.shift()) && (c.seed === undefined || Date.now() < deadline);) {
             await generateCase(options, c);
