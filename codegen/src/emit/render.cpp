@@ -19,11 +19,16 @@ const char* find_pair(const char* from, const char* end, char c) {
     return end;
 }
 
-std::string_view value_of(std::string_view key, Substitutions values) {
-    for (const auto& [name, value] : values)
-        if (name == key) return value;
+void fill(std::string& out, std::string_view key, Substitutions values) {
+    for (const Fill& value : values) {
+        if (value.name != key) continue;
+        if (const auto* text = std::get_if<std::string_view>(&value.value))
+            out.append(*text);
+        else
+            std::get<Section>(value.value)(out);
+        return;
+    }
     assert(false && "unknown placeholder");
-    return {};
 }
 
 }  // namespace
@@ -38,7 +43,7 @@ void render_into(std::string& out, std::string_view template_text, Substitutions
         const char* close = find_pair(open + 2, end, '}');
         assert(close != end && "unterminated placeholder");
         out.append(pos, open);
-        out.append(value_of({open + 2, static_cast<std::size_t>(close - open - 2)}, values));
+        fill(out, {open + 2, static_cast<std::size_t>(close - open - 2)}, values);
         pos = close + 2;
     }
     out.append(pos, end);
@@ -46,7 +51,8 @@ void render_into(std::string& out, std::string_view template_text, Substitutions
 
 std::string render(std::string_view template_text, Substitutions values) {
     std::size_t size = template_text.size();
-    for (const auto& [name, value] : values) size += value.size();
+    for (const Fill& value : values)
+        if (const auto* text = std::get_if<std::string_view>(&value.value)) size += text->size();
     std::string out;
     out.reserve(size);
     render_into(out, template_text, values);

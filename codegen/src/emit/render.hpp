@@ -1,14 +1,37 @@
 #pragma once
 
+#include <concepts>
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <utility>
+#include <variant>
 #include <vector>
 
 namespace zolva::emit {
 
-using Substitutions = std::initializer_list<std::pair<std::string_view, std::string_view>>;
+// A part of a template that a callback writes straight into the output (a list of blocks, a block
+// that is there or not). It refers to the callback, which must outlive the rendering call.
+class Section {
+public:
+    template <typename Write>
+    requires std::invocable<const Write&, std::string&> Section(
+        const Write& write)  // NOLINT(google-explicit-constructor): templates list sections inline
+        : callback_(&write),
+          call_([](const void* callback, std::string& out) { (*static_cast<const Write*>(callback))(out); }) {
+    }
+    void operator()(std::string& out) const { call_(callback_, out); }
+
+private:
+    const void* callback_;
+    void (*call_)(const void*, std::string&);
+};
+
+struct Fill {
+    std::string_view name;
+    std::variant<std::string_view, Section> value;
+};
+
+using Substitutions = std::initializer_list<Fill>;
 
 // Fills the {{Name}} placeholders of a template in one pass; inserted values are never scanned again.
 // A raw-string template starting with a line break has that first line break dropped.
