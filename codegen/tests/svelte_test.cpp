@@ -11,7 +11,8 @@ TEST_P(SvelteGolden, WritesTheExpectedModule) { zolva::testing::expect_golden("s
 
 INSTANTIATE_TEST_SUITE_P(Cases, SvelteGolden,
                          ::testing::Values("worked_example", "empty", "groups_without_calls",
-                                           "calls_without_groups", "dotted_group", "store_collision"));
+                                           "calls_without_groups", "dotted_group", "store_collision",
+                                           "runtime_export_collision"));
 
 TEST(SvelteAdapter, IsRegisteredUnderItsName) {
     auto adapter = zolva::emit::target_by_name("svelte");

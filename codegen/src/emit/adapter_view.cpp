@@ -66,9 +66,13 @@ void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string
             imports.push_back("type " + type_import(function.output, module_names));
 }
 
-Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, const std::vector<ExportedName>& names,
+Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view module,
+                                   std::span<const std::string_view> fixed_exports,
+                                   const std::vector<ExportedName>& names,
                                    std::span<const std::string_view> module_names) {
     Claims claims;
+    for (std::string_view fixed : fixed_exports)
+        if (auto claimed = claim_identifier(claims, "index.ts", fixed, module); !claimed) return claimed;
     for (const auto& [name, type] : ir.types)
         if (auto claimed = claim_identifier(claims, "index.ts", name, item("type", name)); !claimed)
             return claimed;

@@ -51,9 +51,14 @@ struct ExportedName {
     std::string item;
 };
 
+// The names every adapter module re-exports from the runtime.
+inline constexpr std::string_view kRuntimeExports[]{"ContextState", "configure", "initSession", "ZolvaError"};
+
 // Fails when an exported identifier cannot be declared, is one the module keeps for itself, or meets
-// another or a type that the index also exports.
-Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, const std::vector<ExportedName>& names,
+// another, one the module always exports, or a type that the index also exports.
+Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view module,
+                                   std::span<const std::string_view> fixed_exports,
+                                   const std::vector<ExportedName>& names,
                                    std::span<const std::string_view> module_names);
 
 // The import line from the stage 1 index and its empty line, or nothing without specifiers.

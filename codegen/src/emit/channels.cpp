@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -103,22 +104,29 @@ struct ChannelsHooks {
     const std::vector<ChannelView>& views;
 };
 
-// What the hooks module uses besides the types it imports.
+// What the hooks module uses besides the types it imports; "Record" only where a channel has no params.
 constexpr std::array<std::string_view, 3> kHooksModuleNames{"useChannel", "ChannelSubscription", "Record"};
+
+std::span<const std::string_view> hooks_module_names(const std::vector<ir::ZolvaChannel>& channels) {
+    bool record = std::any_of(channels.begin(), channels.end(), [](const auto& c) { return !c.params; });
+    return std::span<const std::string_view>(kHooksModuleNames).first(record ? 3 : 2);
+}
 
 std::string raw_literal(const std::optional<std::string>& name) { return name ? single_quoted(*name) : ""; }
 
-std::string type_text(const std::optional<std::string>& name, std::string_view fallback) {
-    return name ? local_type_name(*name, kHooksModuleNames) : std::string(fallback);
+std::string type_text(const std::optional<std::string>& name, std::string_view fallback,
+                      std::span<const std::string_view> module_names) {
+    return name ? local_type_name(*name, module_names) : std::string(fallback);
 }
 
-ChannelView make_channel_view(const ir::ZolvaChannel& channel) {
+ChannelView make_channel_view(const ir::ZolvaChannel& channel,
+                              std::span<const std::string_view> module_names) {
     return {raw_literal(channel.params),
             raw_literal(channel.react_message),
             raw_literal(channel.django_message),
-            type_text(channel.params, "Record<string, never>"),
-            type_text(channel.react_message, "never"),
-            type_text(channel.django_message, "never"),
+            type_text(channel.params, "Record<string, never>", module_names),
+            type_text(channel.react_message, "never", module_names),
+            type_text(channel.django_message, "never", module_names),
             single_quoted(channel.name),
             channel.pascal_name,
             single_quoted(channel.pascal_name),
@@ -192,10 +200,11 @@ Result<std::string> declarations(const ir::ZolvaIR& ir, const std::vector<std::s
     return join(decls, "\n\n");
 }
 
-std::vector<std::string> hook_imports(const std::vector<std::string_view>& names) {
+std::vector<std::string> hook_imports(const std::vector<std::string_view>& names,
+                                      std::span<const std::string_view> module_names) {
     std::vector<std::string> imports;
     imports.reserve(names.size());
-    for (auto name : names) imports.push_back(type_import(name, kHooksModuleNames));
+    for (auto name : names) imports.push_back(type_import(name, module_names));
     return imports;
 }
 
@@ -207,7 +216,8 @@ Result<void> claim_channel_names(const std::vector<ir::ZolvaChannel>& channels) 
         if (auto claimed = claim_identifier(claims, "CHANNELS", channel.name, owner); !claimed)
             return claimed;
         std::string hook = "use" + channel.pascal_name + "Channel";
-        if (auto legal = check_identifier(hook, owner); !legal) return legal;
+        if (auto legal = check_identifier(hook, owner, std::span(kHooksModuleNames).first(2)); !legal)
+            return legal;
         if (auto claimed = claim_identifier(claims, "channels.hooks.tsx", hook, owner); !claimed)
             return claimed;
     }
@@ -271,12 +281,13 @@ public:
             return std::unexpected(claimed.error());
         std::vector<ChannelView> views;
         views.reserve(ir.channels.size());
-        for (const auto& channel : ir.channels) views.push_back(make_channel_view(channel));
+        auto module_names = hooks_module_names(ir.channels);
+        for (const auto& channel : ir.channels) views.push_back(make_channel_view(channel, module_names));
         std::vector<std::string_view> names = named_types(ir.channels);
         auto decls = declarations(ir, names);
         if (!decls) return std::unexpected(decls.error());
         ChannelsTypes types{std::move(*decls), views};
-        ChannelsHooks hooks{hook_imports(names), views};
+        ChannelsHooks hooks{hook_imports(names, module_names), views};
         std::vector<EmittedFile> files;
         files.reserve(2);
         files.push_back({"channels.ts", render_types_module(types)});

@@ -16,36 +16,38 @@ namespace {
 
 constexpr std::string_view kGlobalGroup = "global";
 
-// What the module imports, defines and uses from the globals, besides the generated names.
-constexpr std::array<std::string_view, 29> kModuleNames{"createContext",
-                                                        "useCallback",
-                                                        "useContext",
-                                                        "useEffect",
-                                                        "useRef",
-                                                        "useState",
-                                                        "useSyncExternalStore",
-                                                        "ReactNode",
-                                                        "configure",
-                                                        "initSession",
-                                                        "zolvaCall",
-                                                        "zolvaFetch",
-                                                        "ZolvaError",
-                                                        "registerContext",
-                                                        "ContextState",
-                                                        "useContextSubscription",
-                                                        "MutationHook",
-                                                        "useMutation",
-                                                        "ZolvaContextProps",
-                                                        "ZolvaContext",
-                                                        "useZolva",
-                                                        "Promise",
-                                                        "Record",
-                                                        "ReturnType",
-                                                        "Parameters",
-                                                        "Awaited",
-                                                        "Error",
-                                                        "Object",
-                                                        "window"};
+// What the module always imports, defines or takes from the globals, besides the generated names.
+constexpr std::string_view kModuleNames[]{"createContext",
+                                          "useCallback",
+                                          "useContext",
+                                          "useEffect",
+                                          "useRef",
+                                          "useState",
+                                          "useSyncExternalStore",
+                                          "ReactNode",
+                                          "configure",
+                                          "initSession",
+                                          "zolvaCall",
+                                          "zolvaFetch",
+                                          "ZolvaError",
+                                          "registerContext",
+                                          "ContextState",
+                                          "useContextSubscription",
+                                          "MutationHook",
+                                          "useMutation",
+                                          "ZolvaContextProps",
+                                          "ZolvaContext",
+                                          "useZolva",
+                                          "Promise",
+                                          "Record",
+                                          "ReturnType",
+                                          "Parameters",
+                                          "Error",
+                                          "Object"};
+
+// What the module exports whatever the IR holds.
+constexpr std::string_view kFixedExports[]{"ZolvaContextProps", "ZolvaContext", "useZolva",  "ContextState",
+                                           "configure",         "initSession",  "ZolvaError"};
 
 constexpr std::string_view kHead = R"ts(
 'use client'
@@ -271,28 +273,45 @@ struct ReactTemplate {
     bool has_global = false;
 };
 
-std::vector<HookRender> value_hooks(std::span<const ir::ZolvaFunction* const> members) {
+bool has_calls(const ir::ZolvaIR& ir) {
+    for (const auto& function : ir.functions)
+        if (!function.context && !function.is_form) return true;
+    return false;
+}
+
+// The module's names, with those only some modules write: "Awaited" in mutation hooks, "window" in the
+// global group's provider.
+std::vector<std::string_view> module_names(const ir::ZolvaIR& ir) {
+    std::vector<std::string_view> names(std::begin(kModuleNames), std::end(kModuleNames));
+    if (has_calls(ir)) names.push_back("Awaited");
+    if (ir.contexts.count(std::string(kGlobalGroup))) names.push_back("window");
+    return names;
+}
+
+std::vector<HookRender> value_hooks(std::span<const ir::ZolvaFunction* const> members,
+                                    std::span<const std::string_view> module_names) {
     std::vector<HookRender> hooks;
     hooks.reserve(members.size());
     for (const auto* function : members)
-        hooks.push_back({pascal_case(function->camel), local_type_name(function->output, kModuleNames),
+        hooks.push_back({pascal_case(function->camel), local_type_name(function->output, module_names),
                          property_access(function->name)});
     return hooks;
 }
 
-ReactTemplate make_view(const ir::ZolvaIR& ir) {
-    AdapterSelection selection = select_adapter_parts(ir);
+ReactTemplate make_view(const ir::ZolvaIR& ir, AdapterSelection selection,
+                        std::span<const std::string_view> module_names) {
     ReactTemplate view;
     view.has_global = ir.contexts.count(std::string(kGlobalGroup)) > 0;
-    view.global_hooks = value_hooks(members_of(selection.members, kGlobalGroup));
+    view.global_hooks = value_hooks(members_of(selection.members, kGlobalGroup), module_names);
     for (const auto& [name, context] : ir.contexts) {
         if (name == kGlobalGroup) continue;
-        view.contexts.push_back({pascal_case(name), value_hooks(members_of(selection.members, name)),
+        view.contexts.push_back({pascal_case(name),
+                                 value_hooks(members_of(selection.members, name), module_names),
                                  single_quoted(name), has_params(context)});
     }
     view.calls = std::move(selection.calls);
     view.imports = std::move(selection.imports);
-    append_member_output_imports(ir, view.imports, kModuleNames);
+    append_member_output_imports(ir, view.imports, module_names);
     return view;
 }
 
@@ -380,12 +399,14 @@ class ReactAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "react"; }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
+        AdapterSelection selection = select_adapter_parts(ir);
+        std::vector<std::string_view> names = module_names(ir);
         if (auto claimed =
-                claim_adapter_exports(ir, exported_names(ir, select_adapter_parts(ir)), kModuleNames);
+                claim_adapter_exports(ir, "react.tsx", kFixedExports, exported_names(ir, selection), names);
             !claimed)
             return std::unexpected(claimed.error());
         std::vector<EmittedFile> files;
-        files.push_back({"react.tsx", render_module(make_view(ir))});
+        files.push_back({"react.tsx", render_module(make_view(ir, std::move(selection), names))});
         return files;
     }
 };

@@ -35,6 +35,11 @@ constexpr std::string_view kInterfaceOpen = R"ts(
 {{Export}}interface {{Name}} {
 )ts";
 
+// Without a declaration the module would be a script, which no module can re-export.
+constexpr std::string_view kNoTypes = R"ts(
+export {}
+)ts";
+
 constexpr std::string_view kExportUnderName = R"ts(
 
 export type { {{Local}} as {{Name}} })ts";
@@ -100,6 +105,11 @@ constexpr std::string_view kIndexHead = R"ts(
 export * from './types'
 )ts";
 
+// `export *` passes over a default export.
+constexpr std::string_view kIndexDefaultType = R"ts(
+export type { default } from './types'
+)ts";
+
 constexpr std::string_view kIndexContext = R"ts(
 export { fetch{{Pascal}}Context, type {{Pascal}}ContextData, type {{Pascal}}ContextParams } from {{Path}}
 )ts";
@@ -121,9 +131,9 @@ constexpr std::string_view kUntypedInput = "Record<string, unknown>";
 
 constexpr std::array<std::string_view, 3> kAdapters{"react", "vue", "svelte"};
 
-// What the context and call modules use besides the types they import.
-constexpr std::array<std::string_view, 3> kContextModuleNames{"Promise", "Record", "zolvaFetch"};
-constexpr std::array<std::string_view, 2> kCallModuleNames{"Promise", "zolvaCall"};
+// What the context and call modules use besides the types they import; "Record" only where written.
+constexpr std::array<std::string_view, 3> kContextModuleNames{"Promise", "zolvaFetch", "Record"};
+constexpr std::array<std::string_view, 3> kCallModuleNames{"Promise", "zolvaCall", "Record"};
 
 struct MemberLine {
     std::string name;
@@ -159,6 +169,7 @@ struct IndexCall {
 };
 
 struct IndexTemplate {
+    bool default_type = false;  // a type is named "default"
     std::vector<IndexContext> contexts;
     std::vector<IndexCall> calls;
     std::vector<std::string_view> adapters;
@@ -189,7 +200,11 @@ void append_list(std::string& out, const ir::TypeShape& element, const TypeRenam
     out += "[]";
 }
 
+// No alternatives at all is the type without values.
+constexpr std::string_view kNoAlternatives = "never";
+
 void append_enum(std::string& out, const std::vector<std::string>& values) {
+    if (values.empty()) out += kNoAlternatives;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i) out += " | ";
         out += double_quoted(values[i]);
@@ -197,6 +212,7 @@ void append_enum(std::string& out, const std::vector<std::string>& values) {
 }
 
 void append_union(std::string& out, const std::vector<ir::TypeShape>& members, const TypeRenames& renames) {
+    if (members.empty()) out += kNoAlternatives;
     for (std::size_t i = 0; i < members.size(); ++i) {
         if (i) out += " | ";
         append_ts(out, members[i], renames);
@@ -249,29 +265,34 @@ std::string_view call_dir(const ir::ZolvaFunction& function) {
 
 ContextTemplate make_context_view(std::string_view name, const ir::ZolvaContext& context,
                                   std::span<const ir::ZolvaFunction* const> functions) {
+    std::span<const std::string_view> module_names(kContextModuleNames);
+    if (!context.params.empty()) module_names = module_names.first(2);
     std::vector<std::string_view> outputs;
     std::vector<MemberLine> members;
     outputs.reserve(functions.size());
     members.reserve(functions.size());
     for (const auto* function : functions) {
         outputs.push_back(function->output);
-        members.push_back({property_name(function->name), promised_type(*function, kContextModuleNames)});
+        members.push_back({property_name(function->name), promised_type(*function, module_names)});
     }
     std::vector<MemberLine> params;
     for (const auto& [param_name, param] : context.params)
         params.push_back({property_name(param_name), std::string(ts_primitive(param.type)), !param.required});
-    return {unique_imports(outputs, kContextModuleNames), std::move(members), std::move(params),
-            pascal_case(name), single_quoted(name)};
+    return {unique_imports(outputs, module_names), std::move(members), std::move(params), pascal_case(name),
+            single_quoted(name)};
 }
 
 CallTemplate make_call_view(const ir::ZolvaFunction& function) {
+    bool untyped = function.has_input && !function.input;
+    std::span<const std::string_view> module_names(kCallModuleNames);
+    if (!untyped) module_names = module_names.first(2);
     std::vector<std::string_view> imports;
     if (function.has_input && function.input) imports.push_back(*function.input);
     imports.push_back(function.output);
     std::string input =
-        function.input ? local_type_name(*function.input, kCallModuleNames) : std::string(kUntypedInput);
-    return {unique_imports(imports, kCallModuleNames), pascal_case(function.camel),  std::move(input),
-            promised_type(function, kCallModuleNames), single_quoted(function.name), function.has_input};
+        function.input ? local_type_name(*function.input, module_names) : std::string(kUntypedInput);
+    return {unique_imports(imports, module_names), pascal_case(function.camel),  std::move(input),
+            promised_type(function, module_names), single_quoted(function.name), function.has_input};
 }
 
 std::string module_path(std::string_view dir, std::string_view stem) {
@@ -280,6 +301,7 @@ std::string module_path(std::string_view dir, std::string_view stem) {
 
 IndexTemplate make_index_view(const ir::ZolvaIR& ir, const config::Config& config) {
     IndexTemplate view;
+    view.default_type = ir.types.contains("default");
     view.contexts.reserve(ir.contexts.size());
     for (const auto& [name, context] : ir.contexts)
         view.contexts.push_back({pascal_case(name), module_path("contexts", name)});
@@ -365,6 +387,7 @@ void append_declaration(std::string& out, std::string_view name, const ir::Named
 
 std::string render_types(const ir::ZolvaIR& ir, const TypeRenames& renames) {
     std::string out = module_text(ir.types.size() * 64);
+    if (ir.types.empty()) render_into(out, kNoTypes, {});
     for (const auto& [name, type] : ir.types) {
         append_declaration(out, name, type, renames);
         out += "\n\n";
@@ -403,6 +426,7 @@ std::string render_call(const CallTemplate& view) {
 std::string render_index(const IndexTemplate& view) {
     std::string out = module_text(64 + view.contexts.size() * 160 + view.calls.size() * 64);
     render_into(out, kIndexHead, {});
+    if (view.default_type) render_into(out, kIndexDefaultType, {});
     if (!view.contexts.empty()) out += '\n';
     for (const auto& context : view.contexts)
         render_into(out, kIndexContext, {{"Pascal", context.pascal}, {"Path", context.path}});
@@ -422,6 +446,14 @@ std::string file_path(std::string_view dir, std::string_view stem) {
     path.reserve(dir.size() + stem.size() + 4);
     path.append(dir).append("/").append(stem).append(".ts");
     return path;
+}
+
+// An empty stem names no module, and one ending in ".d" a declaration file, which holds no code.
+Result<void> claim_module_file(Claims& claims, std::string_view dir, std::string_view stem,
+                               std::string_view owner) {
+    std::string path = file_path(dir, stem);
+    if (stem.empty() || stem.ends_with(".d")) return std::unexpected(illegal_name(owner, path));
+    return claim_file(claims, path, owner);
 }
 
 Result<void> claim_type_names(const ir::ZolvaIR& ir, Claims& claims) {
@@ -452,7 +484,7 @@ Result<void> claim_context_names(const ir::ZolvaIR& ir, const MembersByContext& 
     for (const auto& [name, context] : ir.contexts) {
         std::string owner = item("context group", name);
         std::string pascal = pascal_case(name);
-        if (auto claimed = claim_file(claims, file_path("contexts", name), owner); !claimed) return claimed;
+        if (auto claimed = claim_module_file(claims, "contexts", name, owner); !claimed) return claimed;
         if (auto claimed = claim_exported(
                 claims, {"fetch" + pascal + "Context", pascal + "ContextData", pascal + "ContextParams"},
                 owner);
@@ -471,7 +503,7 @@ Result<void> claim_call_names(const ir::ZolvaIR& ir, Claims& claims) {
     for (const auto& function : ir.functions) {
         if (!is_emitted(function)) continue;
         std::string owner = item("function", function.name);
-        if (auto claimed = claim_file(claims, file_path(call_dir(function), function.camel), owner); !claimed)
+        if (auto claimed = claim_module_file(claims, call_dir(function), function.camel, owner); !claimed)
             return claimed;
         if (auto claimed = claim_exported(claims, {"call" + pascal_case(function.camel)}, owner); !claimed)
             return claimed;

@@ -21,7 +21,7 @@ constexpr std::string_view kReservedNames[]{
     "static", "yield",
     // TypeScript's own type names and the keywords that open a type.
     "any", "unknown", "never", "number", "bigint", "boolean", "string", "symbol", "object", "undefined",
-    "keyof", "infer", "readonly", "unique"};
+    "keyof", "infer", "readonly", "unique", "as"};
 
 constexpr char32_t kZeroWidthNonJoiner = 0x200C;
 constexpr char32_t kZeroWidthJoiner = 0x200D;

@@ -15,11 +15,10 @@ namespace zolva::emit {
 
 namespace {
 
-// What the module imports and uses from the globals, besides the generated names.
-constexpr std::array<std::string_view, 14> kModuleNames{
-    "ref",         "computed",        "onMounted",    "onUnmounted", "onServerPrefetch",
-    "ComputedRef", "registerContext", "ContextState", "configure",   "initSession",
-    "ZolvaError",  "Error",           "ReturnType",   "Parameters"};
+// What the module always imports, besides the generated names.
+constexpr std::string_view kModuleNames[]{
+    "ref",         "computed",        "onMounted",   "onUnmounted", "onServerPrefetch",
+    "ComputedRef", "registerContext", "ContextState"};
 
 // The members every composable returns besides the group's values.
 constexpr std::array<std::string_view, 3> kComposableMembers{"state", "loading", "error"};
@@ -108,8 +107,20 @@ struct VueTemplate {
     std::vector<CallRender> calls;
 };
 
+// The module's names, with the globals only some modules use: "ReturnType" in composables, "Error" in
+// mutation composables, "Parameters" in those with input.
+std::vector<std::string_view> module_names(const ir::ZolvaIR& ir, const AdapterSelection& selection) {
+    std::vector<std::string_view> names(std::begin(kModuleNames), std::end(kModuleNames));
+    if (!ir.contexts.empty()) names.push_back("ReturnType");
+    if (!selection.calls.empty()) names.push_back("Error");
+    if (std::any_of(selection.calls.begin(), selection.calls.end(),
+                    [](const auto& c) { return c.has_input; }))
+        names.push_back("Parameters");
+    return names;
+}
+
 CtxRender make_context(const AdapterSelection& selection, const std::string& name,
-                       const ir::ZolvaContext& context) {
+                       const ir::ZolvaContext& context, std::span<const std::string_view> module_names) {
     CtxRender render{pascal_case(name),
                      {},
                      single_quoted(name),
@@ -117,19 +128,19 @@ CtxRender make_context(const AdapterSelection& selection, const std::string& nam
                      has_params(context)};
     for (const auto* function : members_of(selection.members, name))
         render.members.push_back({property_name(function->camel), property_access(function->name),
-                                  local_type_name(function->output, kModuleNames)});
+                                  local_type_name(function->output, module_names)});
     return render;
 }
 
-VueTemplate make_view(const ir::ZolvaIR& ir) {
-    AdapterSelection selection = select_adapter_parts(ir);
+VueTemplate make_view(const ir::ZolvaIR& ir, AdapterSelection selection,
+                      std::span<const std::string_view> module_names) {
     VueTemplate view;
     view.contexts.reserve(ir.contexts.size());
     for (const auto& [name, context] : ir.contexts)
-        view.contexts.push_back(make_context(selection, name, context));
+        view.contexts.push_back(make_context(selection, name, context, module_names));
     view.calls = std::move(selection.calls);
     view.imports = std::move(selection.imports);
-    append_member_output_imports(ir, view.imports, kModuleNames);
+    append_member_output_imports(ir, view.imports, module_names);
     return view;
 }
 
@@ -191,8 +202,8 @@ Result<void> claim_member_keys(const MembersByContext& members, const std::strin
 }
 
 // The composables, checked before anything is written.
-Result<void> claim_names(const ir::ZolvaIR& ir) {
-    AdapterSelection selection = select_adapter_parts(ir);
+Result<void> claim_names(const ir::ZolvaIR& ir, const AdapterSelection& selection,
+                         std::span<const std::string_view> module_names) {
     std::vector<ExportedName> names;
     Claims claims;
     for (const auto& [name, context] : ir.contexts) {
@@ -202,16 +213,19 @@ Result<void> claim_names(const ir::ZolvaIR& ir) {
     for (const auto& function : ir.functions)
         if (!function.context && !function.is_form)
             names.push_back({"use" + pascal_case(function.camel), item("function", function.name)});
-    return claim_adapter_exports(ir, names, kModuleNames);
+    return claim_adapter_exports(ir, "vue.ts", kRuntimeExports, names, module_names);
 }
 
 class VueAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "vue"; }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
-        if (auto claimed = claim_names(ir); !claimed) return std::unexpected(claimed.error());
+        AdapterSelection selection = select_adapter_parts(ir);
+        std::vector<std::string_view> names = module_names(ir, selection);
+        if (auto claimed = claim_names(ir, selection, names); !claimed)
+            return std::unexpected(claimed.error());
         std::vector<EmittedFile> files;
-        files.push_back({"vue.ts", render_module(make_view(ir))});
+        files.push_back({"vue.ts", render_module(make_view(ir, std::move(selection), names))});
         return files;
     }
 };

@@ -15,3 +15,10 @@ export function useItsLiveChannel(params: Record_): ChannelSubscription<Record_,
     return useChannel('it\'s */ live', params)
 }
 
+/**
+ * Hook for the heartbeat channel.
+ */
+export function useHeartbeatChannel(): ChannelSubscription<Record<string, never>, never, never> {
+    return useChannel('heartbeat', {})
+}
+

@@ -20,4 +20,11 @@ export const CHANNELS = {
         paramsType: 'Record',
         reactMessageType: 'Quote',
     },
+    heartbeat: {
+        name: 'heartbeat',
+        pascalName: 'Heartbeat',
+        hasParams: false,
+        hasReactMessage: false,
+        hasDjangoMessage: false,
+    },
 } as const

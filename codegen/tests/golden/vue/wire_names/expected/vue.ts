@@ -3,7 +3,7 @@
 import { ref, computed, onMounted, onUnmounted, onServerPrefetch, type ComputedRef } from 'vue'
 import { registerContext, type ContextState } from '@zolva/base'
 
-import { fetchLiveFeedV2Context, type LiveFeedV2ContextData, type LiveFeedV2ContextParams, type Error as Error_ } from './index'
+import { fetchLiveFeedV2Context, type LiveFeedV2ContextData, type LiveFeedV2ContextParams, type ReturnType as ReturnType_ } from './index'
 
 export function useLiveFeedV2Context() {
     const state = ref<ContextState<LiveFeedV2ContextData>>({ data: null, status: 'idle', error: null })
@@ -25,7 +25,7 @@ export function useLiveFeedV2Context() {
 
     return {
         state,
-        'x-trace': computed(() => state.value.data?.['x-trace-id'] ?? null) as ComputedRef<Error_ | null>,
+        'x-trace': computed(() => state.value.data?.['x-trace-id'] ?? null) as ComputedRef<ReturnType_ | null>,
         loading: computed(() => state.value.status === 'loading'),
         error: computed(() => state.value.error),
     }
