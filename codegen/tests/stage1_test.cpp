@@ -44,7 +44,7 @@ TEST(TsTypeExpression, WritesEveryShape) {
         {"union", union_of({ref("A"), list(primitive(ir::Primitive::Integer)), optional(ref("B"))}),
          "A | number[] | B | null"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ts_type_expression(c.shape), c.expected) << c.label;
+    for (const auto& c : cases) EXPECT_EQ(ts_type_expression(c.shape, {}), c.expected) << c.label;
 }
 
 TEST(TsTypeExpression, GroupsAListElementThatHoldsAlternatives) {
@@ -59,7 +59,14 @@ TEST(TsTypeExpression, GroupsAListElementThatHoldsAlternatives) {
         {"optional list of union", optional(list(union_of({ref("A"), ref("B")}))), "(A | B)[] | null"},
         {"list inside a listed union", list(union_of({list(ref("A")), ref("B")})), "(A[] | B)[]"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ts_type_expression(c.shape), c.expected) << c.label;
+    for (const auto& c : cases) EXPECT_EQ(ts_type_expression(c.shape, {}), c.expected) << c.label;
+}
+
+TEST(TsTypeExpression, NamesARenamedTypeByItsLocalName) {
+    const TypeRenames renames{{"string", "string_"}};
+    EXPECT_EQ(ts_type_expression(
+                  union_of({ref("string"), list(ref("string")), primitive(ir::Primitive::String)}), renames),
+              "string_ | string_[] | string");
 }
 
 class Stage1Golden : public ::testing::TestWithParam<const char*> {};
