@@ -62,26 +62,21 @@ TEST(PythonTypes, WritesOddShapesAsTheyStand) {
     auto types = emitted_file(R"kdl(
 type odd {
     struct {
-        field nothing { union {} }
         field single { union { ref user_profile; } }
         field either required=#false { union { primitive integer; optional { primitive string; }; } }
         field cleared required=#false default=#null { primitive string }
         field quoted { enum "say \"hi\"" }
     }
 }
-type no_values { enum }
 )kdl",
                               "types.py");
     testing::expect_same_text("types.py",
                               std::string(kTypesHeader) +
                                   "class Odd(BaseModel):\n"
-                                  "    nothing: \n"
                                   "    single: UserProfile\n"
                                   "    either: int | str | None = None\n"
                                   "    cleared: str\n"
-                                  "    quoted: Literal[\"say \\\"hi\\\"\"]\n"
-                                  "\n"
-                                  "NoValues = Literal[]\n",
+                                  "    quoted: Literal[\"say \\\"hi\\\"\"]\n",
                               types);
 }
 
@@ -171,6 +166,9 @@ TEST(PythonClient, RefusesNamesItCannotWrite) {
         {"context feed { param callback { type string; }; }",
          "generated parameter \"callback\" and parameter \"callback\" of context group \"feed\" both become "
          "\"callback\" in method subscribe_feed_context"},
+        {"context feed { param raw { type boolean; }; }",
+         "generated parameter \"raw\" and parameter \"raw\" of context group \"feed\" both become "
+         "\"raw\" in method subscribe_feed_context"},
         {"type base_model { struct; }",
          "import \"BaseModel\" and type \"base_model\" both become \"BaseModel\" in types.py"},
         {"type field { struct; }\ntype user { struct { field userId { primitive integer; }; }; }",
@@ -192,6 +190,13 @@ TEST(PythonClient, RefusesNamesItCannotWrite) {
          "type \"an item\" becomes \"An item\", which is not a legal name"},
         {"function \"get me\" { camel getMe; output pong; }",
          "function \"get me\" becomes \"call_get me\", which is not a legal name"},
+        {"type no_values { enum; }",
+         "type \"no_values\" is an enumeration without values, which Python cannot declare"},
+        {"type odd { struct { field maybe { optional { list { union {}; }; }; }; }; }",
+         "field \"maybe\" of type \"odd\" holds an enumeration or union without members, which Python cannot "
+         "declare"},
+        {"type picks { alias { union { primitive string; enum; }; }; }",
+         "type \"picks\" holds an enumeration or union without members, which Python cannot declare"},
     };
     for (const auto& c : cases) {
         auto emitted =

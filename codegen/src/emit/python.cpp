@@ -371,6 +371,25 @@ Result<std::string> class_name(std::string_view type_name) {
     return legal_python_name(item("type", type_name), pascal_case(type_name));
 }
 
+bool has_empty_choice(const ir::TypeShape& shape) {
+    if (const auto* e = std::get_if<ir::shape::Enum>(&shape.value)) return e->values.empty();
+    if (const auto* list = std::get_if<ir::shape::List>(&shape.value))
+        return has_empty_choice(*list->element);
+    if (const auto* optional = std::get_if<ir::shape::Optional>(&shape.value))
+        return has_empty_choice(*optional->inner);
+    if (const auto* u = std::get_if<ir::shape::Union>(&shape.value))
+        return u->members.empty() || std::ranges::any_of(u->members, has_empty_choice);
+    return false;
+}
+
+// An enumeration or union without members admits no value, and neither Python nor pydantic can say so.
+Result<void> check_choices(const ir::TypeShape& shape, std::string_view holder) {
+    if (has_empty_choice(shape))
+        return fail(std::string(holder) +
+                    " holds an enumeration or union without members, which Python cannot declare");
+    return {};
+}
+
 // Every type a shape names needs a class name Python accepts, whether it is declared or not.
 Result<void> check_refs(const ir::TypeShape& shape) {
     std::vector<std::string_view> refs;
@@ -422,6 +441,8 @@ std::string model_config(const std::vector<FieldView>& fields) {
 
 Result<FieldView> field_view(const ir::StructField& field, const std::string& owner) {
     if (auto refs = check_refs(field.shape); !refs) return std::unexpected(refs.error());
+    if (auto choices = check_choices(field.shape, item("field", field.name) + " of " + owner); !choices)
+        return pass_on(choices);
     std::string type = python_type(field.shape);
     bool optional = is_optional(field);
     if (optional && !type.ends_with(kNoneSuffix)) type += kNoneSuffix;
@@ -459,8 +480,12 @@ Result<TypeBlockView> type_block_view(Claims& claims, const std::string& name, c
         if (auto added = add_fields(claims, view, *s); !added) return std::unexpected(added.error());
         return view;
     }
-    if (const auto* shape = import_time_shape(type))
+    if (const auto* shape = import_time_shape(type)) {
         if (auto refs = check_refs(*shape); !refs) return std::unexpected(refs.error());
+        if (auto choices = check_choices(*shape, item("type", name)); !choices) return pass_on(choices);
+    }
+    if (const auto* e = std::get_if<ir::body::Enum>(&type.value); e && e->values.empty())
+        return fail(item("type", name) + " is an enumeration without values, which Python cannot declare");
     if (const auto* l = std::get_if<ir::body::List>(&type.value)) {
         view.value = "list[";
         append_python_type(view.value, l->element);
@@ -618,11 +643,11 @@ std::string param_dict(const std::vector<ParamView>& params) {
     return dict;
 }
 
-// The parameters share the scope of the subscribe method, which has the most names of its own.
+// The parameters share the scope of the two methods, which use `self`, `callback` and `raw` themselves.
 Result<std::vector<ParamView>> param_views(Claims& claims, const std::string& group,
                                            const ir::ZolvaContext& context, const std::string& subscribe) {
     std::string scope = "method " + subscribe;
-    if (auto reserved = reserve(claims, scope, "generated parameter", {"self", "callback"}); !reserved)
+    if (auto reserved = reserve(claims, scope, "generated parameter", {"self", "callback", "raw"}); !reserved)
         return std::unexpected(reserved.error());
     std::vector<ParamView> params;
     params.reserve(context.params.size());
