@@ -219,18 +219,19 @@ TEST(Generate, ExportedIrErrorNumbersItsCauses) {
     EXPECT_EQ(run.out, "");
 }
 
-TEST(Generate, GeneratedPathAboveTheOutputDirectoryIsRefused) {
+// The name gives no legal identifier, so the target is refused before it writes anything.
+TEST(Generate, NameLeadingAboveTheOutputDirectoryIsRefused) {
     TempDir dir;
     write_text(dir.path() / "ir.kdl", "context \"../../escape\"\n");
     Outcome run = run_generate({"--from-json", "ir.kdl", "-t", "stage1", "-o", "out/api"}, dir.path());
     EXPECT_EQ(run.status, 1);
     Lines lines = lines_of(run.err);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(),
-              "Error: refusing to write outside the output directory: \"contexts/../../escape.ts\"");
-    Lines expected{"ir.kdl"};
-    for (const std::string& file : logged_files(run.err)) expected.push_back("out/api/" + file);
-    EXPECT_EQ(files_under(dir.path()), sorted(expected));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(Lines(lines.end() - 4, lines.end()),
+              (Lines{"Error: cannot generate target stage1", "", "Caused by:",
+                     "    context group \"../../escape\" becomes \"fetch//escapeContext\", which is not a "
+                     "legal name"}));
+    EXPECT_EQ(files_under(dir.path()), Lines{"ir.kdl"});
 }
 
 struct Expansion {

@@ -48,13 +48,14 @@ Lines stage1_opening(const fs::path& ir_path, int functions, int contexts) {
 struct EscapingName {
     std::string name;
     std::string ir;
-    std::string refused;  // the error line
+    std::string cause;  // why stage1 refuses the name
 };
 
 class EscapingNames : public ::testing::TestWithParam<EscapingName> {};
 
-// The refused file stops the run; "types.ts", written before it, stays, and nothing else is created.
-TEST_P(EscapingNames, StopTheRunAtTheirFileAndWriteNothingOutside) {
+// A name that would lead a file out of the output directory gives no legal identifier either: the
+// target is refused before any of its files is written.
+TEST_P(EscapingNames, AreRefusedBeforeAnythingIsWritten) {
     TempDir dir;
     const fs::path ir_path = dir.path() / "ir.kdl";
     write_text(ir_path, GetParam().ir);
@@ -62,45 +63,33 @@ TEST_P(EscapingNames, StopTheRunAtTheirFileAndWriteNothingOutside) {
     EXPECT_EQ(run.status, 1);
     const bool is_context = GetParam().ir.starts_with("context");
     EXPECT_EQ(lines_of(run.err), concat(stage1_opening(ir_path, is_context ? 0 : 1, is_context ? 1 : 0),
-                                        {"[zolva] stage1 -> types.ts", GetParam().refused}));
+                                        report("cannot generate target stage1", GetParam().cause)));
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(files_under(dir.path()), (Lines{"ir.kdl", "out/api/types.ts"}));
+    EXPECT_EQ(files_under(dir.path()), Lines{"ir.kdl"});
 }
 
 std::string function_named(const std::string& camel) {
     return "function f {\n    camel \"" + camel + "\"\n    output string\n}\n";
 }
 
-const std::string kOutside = "Error: refusing to write outside the output directory: ";
-const std::string kNul = "Error: refusing to write a generated path that contains a NUL byte: ";
+std::string illegal(const std::string& item, const std::string& candidate) {
+    return item + " becomes \"" + candidate + "\", which is not a legal name";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Names, EscapingNames,
     ::testing::Values(
-        EscapingName{"ContextUp", "context \"../x\"\n", kOutside + "\"contexts/../x.ts\""},
-        EscapingName{"ContextUpTwice", "context \"a/../../x\"\n", kOutside + "\"contexts/a/../../x.ts\""},
-        EscapingName{"CamelUp", function_named("../../../x"), kOutside + "\"functions/../../../x.ts\""},
-        EscapingName{"CamelUpFromAbsolute", function_named("/abs/../../x"),
-                     kOutside + "\"functions//abs/../../x.ts\""},
-        EscapingName{"ContextNul", "context \"a\\u{0}b\"\n", kNul + "\"contexts/a\\0b.ts\""},
-        EscapingName{"CamelNulThenUp", function_named("x\\u{0}/../../y"),
-                     kNul + "\"functions/x\\0/../../y.ts\""}),
+        EscapingName{"ContextUp", "context \"../x\"\n", illegal("context group \"../x\"", "fetch/xContext")},
+        EscapingName{"ContextUpTwice", "context \"a/../../x\"\n",
+                     illegal("context group \"a/../../x\"", "fetchA///xContext")},
+        EscapingName{"CamelUp", function_named("../../../x"), illegal("function \"f\"", "call///x")},
+        EscapingName{"CamelFromAbsolute", function_named("/etc/passwd"),
+                     illegal("function \"f\"", "call/etc/passwd")},
+        EscapingName{"ContextAbsolute", "context \"/abs/x\"\n",
+                     illegal("context group \"/abs/x\"", "fetch/abs/xContext")},
+        EscapingName{"ContextNul", "context \"a\\u{0}b\"\n",
+                     illegal("context group \"a\\0b\"", "fetchA\\0bContext")}),
     [](const ::testing::TestParamInfo<EscapingName>& info) { return info.param.name; });
-
-// A name that only looks absolute stays below the output directory.
-TEST(AbsoluteLookingNames, LandInsideTheOutputDirectory) {
-    TempDir dir;
-    write_text(dir.path() / "ir.kdl", "context \"/abs/x\"\n" + function_named("/etc/passwd"));
-    Outcome run = run_generate({"--from-json", "ir.kdl", "-t", "stage1", "-o", "out"}, dir.path());
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(lines_of(run.err), concat(stage1_opening(dir.path() / "ir.kdl", 1, 1),
-                                        {"[zolva] stage1 -> types.ts", "[zolva] stage1 -> contexts//abs/x.ts",
-                                         "[zolva] stage1 -> functions//etc/passwd.ts",
-                                         "[zolva] stage1 -> index.ts", kComplete}));
-    EXPECT_EQ(files_under(dir.path()),
-              (Lines{"ir.kdl", "out/contexts/abs/x.ts", "out/functions/etc/passwd.ts", "out/index.ts",
-                     "out/types.ts"}));
-}
 
 struct Obstacle {
     std::string name;
@@ -151,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(FileSystem, Obstacles,
                                                     "mkdir", "out/contexts", ENOTDIR},
                                            Obstacle{"FileNameTooLong", "", "out", kLongName, true, "write",
                                                     "out/contexts/" + kLongName + ".ts", ENAMETOOLONG},
-                                           Obstacle{"DirectoryNameTooLong", "", "out", kLongName + "/x", true,
-                                                    "mkdir", "out/contexts/" + kLongName, ENAMETOOLONG}),
+                                           Obstacle{"DirectoryNameTooLong", "", "out/" + kLongName, "x",
+                                                    false, "mkdir", "out/" + kLongName, ENAMETOOLONG}),
                          [](const ::testing::TestParamInfo<Obstacle>& info) { return info.param.name; });
 
 // The system would take the path only up to the NUL byte and create "out" instead.
