@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "file_descriptor.hpp"
-#include "ir_reader.hpp"
 
 namespace zolva_generate {
 
@@ -225,9 +224,9 @@ int DirectoryMaker::make(const std::string& dir) {
 
 Result<void> check_emitted_path(std::string_view path) {
     if (has_nul(path))
-        return fail("refusing to write a generated path that contains a NUL byte: " + zolva::ir::quote(path));
+        return fail("refusing to write a generated path that contains a NUL byte: " + zolva::quote(path));
     if (path.starts_with('/') || has_parent_component(path))
-        return fail("refusing to write outside the output directory: " + zolva::ir::quote(path));
+        return fail("refusing to write outside the output directory: " + zolva::quote(path));
     return {};
 }
 

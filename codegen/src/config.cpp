@@ -5,8 +5,6 @@
 #include <sstream>
 #include <utility>
 
-#include "ir_reader.hpp"
-
 namespace zolva::config {
 
 std::string default_output() { return "src/api"; }
@@ -42,7 +40,7 @@ std::string value_text(const toml::node& node) {
 std::string describe_found(const toml::node& node) {
     switch (node.type()) {
         case toml::node_type::string:
-            return "string " + ir::quote(node.as_string()->get());
+            return "string " + quote(node.as_string()->get());
         case toml::node_type::integer:
             return "integer `" + value_text(node) + "`";
         case toml::node_type::floating_point:

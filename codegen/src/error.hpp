@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -46,6 +47,9 @@ Result<T> context(Result<T> result, std::string message) {
     if (!result) return std::unexpected(wrap(std::move(result.error()), std::move(message)));
     return result;
 }
+
+// A name as messages quote it: in double quotes, with backslash and \u{hex} escapes.
+std::string quote(std::string_view text);
 
 // The report the process writes to standard error on failure.
 std::string format_report(const Error& error);

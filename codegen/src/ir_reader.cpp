@@ -1,8 +1,5 @@
 #include "ir_reader.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -349,43 +346,6 @@ Status read_top_level(ZolvaIR& ir, const kdl::Node& node) {
     return fail("unknown top-level KDL node " + quote(node.name));
 }
 
-bool is_printable(UChar32 c) {
-    switch (u_charType(c)) {
-        case U_CONTROL_CHAR:
-        case U_FORMAT_CHAR:
-        case U_SURROGATE:
-        case U_PRIVATE_USE_CHAR:
-        case U_UNASSIGNED:
-        case U_LINE_SEPARATOR:
-        case U_PARAGRAPH_SEPARATOR:
-            return false;
-        case U_SPACE_SEPARATOR:
-            return c == ' ';
-        default:
-            return true;
-    }
-}
-
-constexpr std::pair<UChar32, std::string_view> kShortEscapes[] = {
-    {'\\', "\\\\"}, {'"', "\\\""}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}, {'\0', "\\0"},
-};
-
-void append_escaped(std::string& out, UChar32 c, std::string_view bytes) {
-    constexpr std::string_view kHex = "0123456789abcdef";
-    const auto* escape = std::find_if(std::begin(kShortEscapes), std::end(kShortEscapes),
-                                      [c](const auto& entry) { return entry.first == c; });
-    if (escape != std::end(kShortEscapes)) {
-        out += escape->second;
-    } else if (is_printable(c)) {
-        out += bytes;
-    } else {
-        std::string digits;
-        for (auto code = static_cast<std::uint32_t>(c); code != 0; code >>= 4)
-            digits.insert(digits.begin(), kHex[code & 0xf]);
-        out += "\\u{" + digits + "}";
-    }
-}
-
 }  // namespace
 
 Result<Primitive> Primitive::parse(std::string_view word) {
@@ -423,23 +383,6 @@ Result<ZolvaIR> parse_ir(std::string_view text) {
     if (!read) return fail("KDL parse error: Failed to parse KDL document");
     if (!status) return pass_on(status);
     return ir;
-}
-
-std::string quote(std::string_view text) {
-    std::string out = "\"";
-    std::size_t position = 0;
-    while (position < text.size()) {
-        // A window of at most one sequence keeps the decoder's 32-bit offsets safe for any length.
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + position);
-        const auto window = static_cast<std::int32_t>(std::min<std::size_t>(text.size() - position, 4));
-        std::int32_t length = 0;
-        UChar32 c = 0;
-        U8_NEXT(bytes, length, window, c);
-        // An ill-formed sequence is shown as the replacement character.
-        append_escaped(out, c < 0 ? 0xfffd : c, c < 0 ? "\xef\xbf\xbd" : text.substr(position, length));
-        position += static_cast<std::size_t>(length);
-    }
-    return out + "\"";
 }
 
 }  // namespace zolva::ir

@@ -16,7 +16,4 @@ Result<ZolvaIR> parse_ir(std::string_view text);
 Result<std::string> first_string_arg(const kdl::Node& node);
 Result<TypeShape> parse_type_shape(const kdl::Node& node);
 
-// A name as messages quote it: in double quotes, with backslash and \u{hex} escapes.
-std::string quote(std::string_view text);
-
 }  // namespace zolva::ir

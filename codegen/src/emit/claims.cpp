@@ -2,8 +2,6 @@
 
 #include <unicode/unistr.h>
 
-#include "ir_reader.hpp"
-
 namespace zolva::emit {
 
 namespace {
@@ -19,7 +17,7 @@ std::string fold_case(std::string_view text) {
 }  // namespace
 
 std::string item(std::string_view kind, std::string_view name) {
-    return std::string(kind) + " " + ir::quote(name);
+    return std::string(kind) + " " + quote(name);
 }
 
 Result<void> claim_file(Claims& claims, std::string_view path, std::string_view item) {
@@ -29,9 +27,9 @@ Result<void> claim_file(Claims& claims, std::string_view path, std::string_view 
     const Claims::Holder& holder = at->second;
     if (holder.name == path)
         return std::unexpected(
-            make_error(holder.item + " and " + std::string(item) + " both write " + ir::quote(path)));
+            make_error(holder.item + " and " + std::string(item) + " both write " + quote(path)));
     return std::unexpected(make_error(holder.item + " and " + std::string(item) + " write " +
-                                      ir::quote(holder.name) + " and " + ir::quote(path) +
+                                      quote(holder.name) + " and " + quote(path) +
                                       ", which differ only in letter case"));
 }
 
@@ -42,11 +40,11 @@ Result<void> claim_identifier(Claims& claims, std::string_view scope, std::strin
         std::move(key), Claims::Holder{std::string(identifier), std::string(item)});
     if (fresh) return {};
     return std::unexpected(make_error(at->second.item + " and " + std::string(item) + " both become " +
-                                      ir::quote(identifier) + " in " + std::string(scope)));
+                                      quote(identifier) + " in " + std::string(scope)));
 }
 
 Error illegal_name(std::string_view item, std::string_view candidate) {
-    return make_error(std::string(item) + " becomes " + ir::quote(candidate) + ", which is not a legal name");
+    return make_error(std::string(item) + " becomes " + quote(candidate) + ", which is not a legal name");
 }
 
 }  // namespace zolva::emit
