@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "emit/render.hpp"
+#include "emit/selection.hpp"
 #include "fetch.hpp"
 #include "file_descriptor.hpp"
 #include "utf8.hpp"
@@ -149,7 +150,7 @@ std::vector<std::string> complete_targets(std::vector<std::string> targets, bool
     auto listed = [&targets](std::string_view name) {
         return std::ranges::find(targets, name) != targets.end();
     };
-    if ((listed("react") || listed("vue") || listed("svelte")) && !listed("stage1"))
+    if (std::ranges::any_of(zolva::emit::kAdapterTargets, listed) && !listed("stage1"))
         targets.insert(targets.begin(), "stage1");
     if (listed("react") && has_channels && !listed("channels")) targets.emplace_back("channels");
     return targets;

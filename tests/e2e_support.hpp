@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "temp_dir.hpp"
+#include "text_files.hpp"
 
 namespace zolva::e2e {
 
@@ -31,14 +32,9 @@ Outcome run_generate(const std::vector<std::string>& args, const std::filesystem
 
 using testing::TempDir;
 
-// Writes a whole file, creating its parent directories.
-void write_text(const std::filesystem::path& path, std::string_view text);
-std::string read_text(const std::filesystem::path& path);
-
-// The lines of a text, each without its line break; a final line break ends the last line.
-std::vector<std::string> lines_of(std::string_view text);
-
-// The regular files below `dir`, as sorted relative paths with "/" between components.
-std::vector<std::string> files_under(const std::filesystem::path& dir);
+using testing::files_under;
+using testing::lines_of;
+using testing::read_text;
+using testing::write_text;
 
 }  // namespace zolva::e2e

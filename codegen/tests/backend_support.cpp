@@ -13,20 +13,12 @@ std::filesystem::path backend_fixture(std::string_view name) {
 }
 
 void write_executable(const std::filesystem::path& path, std::string_view text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    write_text(path, text);
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
 void write_launcher(const std::filesystem::path& path, std::string_view fixture) {
     write_executable(path, "#!/bin/sh\nexec /bin/sh '" + backend_fixture(fixture).string() + "' \"$@\"\n");
-}
-
-std::string read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace zolva::testing

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "temp_dir.hpp"
+#include "text_files.hpp"
 
 namespace zolva::testing {
 
@@ -16,7 +17,5 @@ void write_executable(const std::filesystem::path& path, std::string_view text);
 
 // An executable shell script at `path` that runs the fixture `fixture` with its own arguments.
 void write_launcher(const std::filesystem::path& path, std::string_view fixture);
-
-std::string read_text(const std::filesystem::path& path);
 
 }  // namespace zolva::testing

@@ -3,40 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "ir_reader.hpp"
+#include "text_files.hpp"
 
 namespace zolva::testing {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-}  // namespace
 
 fs::path golden_case_dir(const std::string& target, const std::string& case_name) {
     return fs::path(ZOLVA_GOLDEN_DIR) / target / case_name;
@@ -53,7 +26,7 @@ ir::ZolvaIR load_ir_text(const std::string& kdl_text) {
 
 ir::ZolvaIR load_ir_file(const fs::path& path) {
     EXPECT_TRUE(fs::exists(path)) << path;
-    return load_ir_text(read_file(path));
+    return load_ir_text(read_text(path));
 }
 
 config::Config load_case_config(const fs::path& case_dir, const std::string& target) {
@@ -63,7 +36,7 @@ config::Config load_case_config(const fs::path& case_dir, const std::string& tar
         config.targets = {target};
         return config;
     }
-    auto parsed = config::parse_config(read_file(config_path));
+    auto parsed = config::parse_config(read_text(config_path));
     if (!parsed) {
         ADD_FAILURE() << "config rejected: " << parsed.error().message;
         return config::builtin_default_config();
@@ -83,6 +56,10 @@ void expect_same_text(const std::string& label, const std::string& expected, con
             return;
         }
     }
+    if (want.size() == got.size()) {
+        ADD_FAILURE() << label << ": the same lines, but only one text ends with a line break";
+        return;
+    }
     ADD_FAILURE() << label << ": expected " << want.size() << " lines, got " << got.size()
                   << (want.size() > n ? "\n  first missing line: " + want[n]
                                       : "\n  first extra line: " + got[n]);
@@ -97,7 +74,7 @@ void expect_golden(const std::string& target, const std::string& case_name) {
     auto emitted = emitter->emit(model, config);
     if (fs::exists(case_dir / "error.txt")) {
         ASSERT_FALSE(emitted) << target << "/" << case_name << " should fail";
-        expect_same_text(target + "/" + case_name + "/error.txt", read_file(case_dir / "error.txt"),
+        expect_same_text(target + "/" + case_name + "/error.txt", read_text(case_dir / "error.txt"),
                          format_report(emitted.error()));
         return;
     }
@@ -115,8 +92,7 @@ void expect_golden(const std::string& target, const std::string& case_name) {
     std::vector<std::string> emitted_paths;
     for (const auto& file : files) emitted_paths.push_back(file.path);
     if (fs::exists(case_dir / "order.txt")) {
-        auto order = lines_of(read_file(case_dir / "order.txt"));
-        if (!order.empty() && order.back().empty()) order.pop_back();
+        auto order = lines_of(read_text(case_dir / "order.txt"));
         EXPECT_EQ(order, emitted_paths) << "file order of " << target << "/" << case_name;
     }
     std::vector<std::string> sorted_emitted = emitted_paths;
@@ -126,7 +102,7 @@ void expect_golden(const std::string& target, const std::string& case_name) {
     for (const auto& file : files) {
         fs::path expected_file = expected_dir / file.path;
         if (!fs::exists(expected_file)) continue;
-        expect_same_text(target + "/" + case_name + "/" + file.path, read_file(expected_file), file.contents);
+        expect_same_text(target + "/" + case_name + "/" + file.path, read_text(expected_file), file.contents);
     }
 }
 

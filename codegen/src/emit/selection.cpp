@@ -1,0 +1,24 @@
+#include "emit/selection.hpp"
+
+#include <algorithm>
+
+namespace zolva::emit {
+
+bool has_call_module(const ir::ZolvaFunction& function) { return !function.context && !function.is_form; }
+
+bool is_mutation(const ir::ZolvaFunction& function) { return !function.affects.empty(); }
+
+std::string_view call_folder(const ir::ZolvaFunction& function) {
+    return is_mutation(function) ? "mutations" : "functions";
+}
+
+bool is_optional(const ir::StructField& field) { return !field.required && !field.default_value; }
+
+std::vector<std::string_view> adapters_in(const std::vector<std::string>& targets) {
+    std::vector<std::string_view> adapters;
+    for (std::string_view adapter : kAdapterTargets)
+        if (std::ranges::find(targets, adapter) != targets.end()) adapters.push_back(adapter);
+    return adapters;
+}
+
+}  // namespace zolva::emit
