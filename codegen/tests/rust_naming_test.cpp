@@ -2,8 +2,69 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "emit/casing.hpp"
+
 namespace zolva::emit {
 namespace {
+
+struct IdentCase {
+    std::string_view input;
+    std::string_view expected;
+};
+
+void expect_idents(std::string (*ident)(std::string_view), const std::vector<IdentCase>& cases) {
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(ident(input), expected) << "input: '" << input << "'";
+}
+
+TEST(RustIdent, EscapesKeywordsAfterSnakeCasing) {
+    expect_idents(rust_ident, {
+                                  {"type", "r#type"},
+                                  {"matchScore", "match_score"},
+                                  {"Self", "self_"},
+                                  {"loop", "r#loop"},
+                                  {"userId", "user_id"},
+                                  {"", ""},
+                                  {"super", "super_"},
+                                  {"async", "r#async"},
+                                  {"Union", "r#union"},
+                                  {"types", "types"},
+                                  {"r#type", "r#type"},
+                                  {"self_", "self_"},
+                                  {"Type", "r#type"},
+                              });
+}
+
+TEST(RustTypeIdent, EscapesKeywordsAfterPascalCasing) {
+    expect_idents(rust_type_ident, {
+                                       {"self", "Self_"},
+                                       {"Self", "Self_"},
+                                       {"type", "Type"},
+                                       {"union", "Union"},
+                                       {"crate", "Crate"},
+                                       {"user_profile", "UserProfile"},
+                                       {"", ""},
+                                   });
+}
+
+TEST(RustIdent, SuffixesTheFivePathKeywordsAndPrefixesEveryReservedWord) {
+    for (std::string_view word : {"self", "crate", "super", "extern"})
+        EXPECT_EQ(rust_ident(word), std::string(word) + "_");
+    const std::vector<std::string_view> reserved{
+        "as",     "break",  "const",   "continue", "else",   "enum", "false",  "fn",    "for",   "if",
+        "impl",   "in",     "let",     "loop",     "match",  "mod",  "move",   "mut",   "pub",   "ref",
+        "return", "static", "struct",  "trait",    "true",   "type", "unsafe", "use",   "where", "while",
+        "async",  "await",  "dyn",     "abstract", "become", "box",  "do",     "final", "macro", "override",
+        "priv",   "typeof", "unsized", "virtual",  "yield",  "try",  "union"};
+    for (std::string_view word : reserved) {
+        EXPECT_EQ(rust_ident(word), "r#" + std::string(word));
+        EXPECT_EQ(rust_type_ident(word), pascal_case(word)) << word;
+    }
+}
 
 TEST(RustStringText, EscapesWhatALiteralCannotHold) {
     struct Case {

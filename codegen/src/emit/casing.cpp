@@ -5,9 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include <array>
 #include <cstdint>
-#include <unordered_set>
 
 namespace zolva::emit {
 
@@ -30,28 +28,6 @@ void for_each_piece(std::string_view name, Visit visit) {
 bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
-constexpr std::array<std::string_view, 5> kSuffixedWords{"self", "Self", "crate", "super", "extern"};
-constexpr std::array<std::string_view, 47> kReservedWords{
-    "as",     "break",  "const",   "continue", "else",   "enum", "false",  "fn",    "for",   "if",
-    "impl",   "in",     "let",     "loop",     "match",  "mod",  "move",   "mut",   "pub",   "ref",
-    "return", "static", "struct",  "trait",    "true",   "type", "unsafe", "use",   "where", "while",
-    "async",  "await",  "dyn",     "abstract", "become", "box",  "do",     "final", "macro", "override",
-    "priv",   "typeof", "unsized", "virtual",  "yield",  "try",  "union"};
-
-using WordSet = std::unordered_set<std::string_view>;
-
-// No keyword is shorter than two or longer than eight characters.
-bool may_be_keyword(std::string_view candidate) { return candidate.size() >= 2 && candidate.size() <= 8; }
-
-std::string rust_keyword_escape(std::string candidate) {
-    if (!may_be_keyword(candidate)) return candidate;
-    static const WordSet suffixed(kSuffixedWords.begin(), kSuffixedWords.end());
-    static const WordSet reserved(kReservedWords.begin(), kReservedWords.end());
-    if (suffixed.contains(candidate)) return candidate + "_";
-    if (reserved.contains(candidate)) return "r#" + candidate;
-    return candidate;
-}
 
 }  // namespace
 
@@ -107,9 +83,5 @@ std::string snake_case(std::string_view name) {
     }
     return out;
 }
-
-std::string rust_ident(std::string_view name) { return rust_keyword_escape(snake_case(name)); }
-
-std::string rust_type_ident(std::string_view name) { return rust_keyword_escape(pascal_case(name)); }
 
 }  // namespace zolva::emit

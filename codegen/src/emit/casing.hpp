@@ -9,7 +9,5 @@ std::string uppercase_first(std::string_view name);
 // UpperCamelCase: split at "-", "." and "_", upper-case the first character of each piece.
 std::string pascal_case(std::string_view name);
 std::string snake_case(std::string_view name);
-std::string rust_ident(std::string_view name);
-std::string rust_type_ident(std::string_view name);
 
 }  // namespace zolva::emit

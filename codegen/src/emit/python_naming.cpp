@@ -9,6 +9,7 @@
 
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
+#include "emit/rust_naming.hpp"
 
 namespace zolva::emit {
 

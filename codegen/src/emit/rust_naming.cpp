@@ -4,14 +4,38 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 
 #include "emit/casing.hpp"
 
 namespace zolva::emit {
 
 namespace {
+
+constexpr std::array<std::string_view, 5> kSuffixedWords{"self", "Self", "crate", "super", "extern"};
+constexpr std::array<std::string_view, 47> kReservedWords{
+    "as",     "break",  "const",   "continue", "else",   "enum", "false",  "fn",    "for",   "if",
+    "impl",   "in",     "let",     "loop",     "match",  "mod",  "move",   "mut",   "pub",   "ref",
+    "return", "static", "struct",  "trait",    "true",   "type", "unsafe", "use",   "where", "while",
+    "async",  "await",  "dyn",     "abstract", "become", "box",  "do",     "final", "macro", "override",
+    "priv",   "typeof", "unsized", "virtual",  "yield",  "try",  "union"};
+
+using WordSet = std::unordered_set<std::string_view>;
+
+// No keyword is shorter than two or longer than eight characters.
+bool may_be_keyword(std::string_view candidate) { return candidate.size() >= 2 && candidate.size() <= 8; }
+
+std::string rust_keyword_escape(std::string candidate) {
+    if (!may_be_keyword(candidate)) return candidate;
+    static const WordSet suffixed(kSuffixedWords.begin(), kSuffixedWords.end());
+    static const WordSet reserved(kReservedWords.begin(), kReservedWords.end());
+    if (suffixed.contains(candidate)) return candidate + "_";
+    if (reserved.contains(candidate)) return "r#" + candidate;
+    return candidate;
+}
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -137,6 +161,10 @@ std::string pascal_of_identifier_pieces(std::string_view value) {
 }
 
 }  // namespace
+
+std::string rust_ident(std::string_view name) { return rust_keyword_escape(snake_case(name)); }
+
+std::string rust_type_ident(std::string_view name) { return rust_keyword_escape(pascal_case(name)); }
 
 std::string rust_string_text(std::string_view text) {
     std::string out;

@@ -8,6 +8,12 @@
 // How IR names become Rust text: string literals, identifiers, module stems and enumeration variants.
 namespace zolva::emit {
 
+// `snake_case` of the name, made safe as a Rust identifier: self, Self, crate, super and extern get a
+// trailing "_", every other keyword the prefix "r#".
+std::string rust_ident(std::string_view name);
+// The Pascal form, made safe the same way.
+std::string rust_type_ident(std::string_view name);
+
 // The text between the quotes of a Rust string literal.
 std::string rust_string_text(std::string_view text);
 // The same inside a format string, where braces are doubled.
