@@ -313,5 +313,28 @@ TEST(Generate, EmptyTargetNameGetsTheWarningWithTwoApostrophes) {
                      "[zolva] WARN: target '' has no emitter yet (Phase 2 scaffold)", kComplete}));
 }
 
+// Two functions whose Python methods coincide: the Python client is refused before it writes a file,
+// and the earlier target's files stay.
+TEST(Generate, TargetWhoseNamesCollideIsRefusedBeforeItWrites) {
+    TempDir dir;
+    write_text(dir.path() / "ir.kdl",
+               "function getUser {\n    camel getUser\n    output User\n}\n"
+               "function get_user {\n    camel fetchUser\n    output User\n}\n");
+    Outcome run =
+        run_generate({"--from-json", "ir.kdl", "--target", "stage1,python", "-o", "out"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    Lines lines = lines_of(run.err);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(
+        Lines(lines.end() - 4, lines.end()),
+        (Lines{"Error: cannot generate target python", "", "Caused by:",
+               "    function \"getUser\" and function \"get_user\" both become \"call_get_user\" in class "
+               "ZolvaClient"}));
+    EXPECT_EQ(logged_files(run.err),
+              (Lines{"types.ts", "functions/getUser.ts", "functions/fetchUser.ts", "index.ts"}));
+    EXPECT_EQ(files_under(dir.path() / "out"),
+              (Lines{"functions/fetchUser.ts", "functions/getUser.ts", "index.ts", "types.ts"}));
+}
+
 }  // namespace
 }  // namespace zolva::e2e
