@@ -6,26 +6,8 @@
 //
 //   node generate.mjs --seed S --index I     writes case I of seed S to stdout
 import {pathToFileURL} from "node:url";
+import {makeRandom} from "../seeded_random.mjs";
 import {DISALLOWED_RANGES, NEWLINES, UNICODE_SPACES, isIdentifierString} from "./chars.mjs";
-
-// mulberry32: small, fast and good enough to spread cases over the grammar.
-function makeRandom(seed) {
-    let state = seed >>> 0;
-    const next = () => {
-        state = (state + 0x6d2b79f5) >>> 0;
-        let t = state;
-        t = Math.imul(t ^ (t >>> 15), t | 1);
-        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-    const int = (n) => Math.floor(next() * n);
-    return {
-        int,
-        chance: (p) => next() < p,
-        pick: (items) => items[int(items.length)],
-        range: (low, high) => low + int(high - low + 1),
-    };
-}
 
 const chr = (cp) => String.fromCodePoint(cp);
 const SPACES = UNICODE_SPACES.map(chr);

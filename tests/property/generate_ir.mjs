@@ -4,25 +4,7 @@
 //
 //   node generate_ir.mjs --seed S      writes the document of seed S to stdout
 import {pathToFileURL} from "node:url";
-
-// mulberry32: small, fast and good enough here.
-function makeRandom(seed) {
-    let state = seed >>> 0;
-    const next = () => {
-        state = (state + 0x6d2b79f5) >>> 0;
-        let t = state;
-        t = Math.imul(t ^ (t >>> 15), t | 1);
-        t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-        return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-    };
-    const int = (n) => Math.floor(next() * n);
-    return {
-        int,
-        chance: (p) => next() < p,
-        pick: (items) => items[int(items.length)],
-        range: (low, high) => low + int(high - low + 1),
-    };
-}
+import {makeRandom} from "../seeded_random.mjs";
 
 const WORDS = ["user", "todo", "item", "page", "stats", "owner", "title", "done", "tags", "status", "profile",
     "settings", "room", "message", "display", "name", "id", "created", "at", "request", "content", "cursor"];
