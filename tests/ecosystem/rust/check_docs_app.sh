@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Generates the bundled example's Rust crate against the stand-in kernel and runs the user guide's
+# application on it with cargo, offline, on the crates of Debian's registry.
+# Usage: check_docs_app.sh <zolva-generate binary> <project source dir>
+set -euo pipefail
+
+generator=$1
+root=$2
+here="$root/tests/ecosystem/rust"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cp -r "$here/zolva-rust" "$here/docs_app" "$work/"
+mkdir -p "$work/.cargo"
+cat >"$work/.cargo/config.toml" <<TOML
+[source.crates-io]
+replace-with = "debian"
+
+[source.debian]
+directory = "/usr/share/cargo/registry"
+
+[net]
+offline = true
+TOML
+cat >"$work/zolva.toml" <<TOML
+targets = ["rust"]
+output = "todo_client"
+rust_crate_name = "todo_client"
+rust_kernel = { path = "../zolva-rust" }
+TOML
+"$generator" --config "$work/zolva.toml" --from-json "$root/examples/todo/ir.kdl"
+cd "$work/docs_app"
+CARGO_TARGET_DIR="$work/target" cargo run --offline
