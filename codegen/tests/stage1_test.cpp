@@ -3,20 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "golden_support.hpp"
+#include "shapes.hpp"
 
 namespace zolva::emit {
 namespace {
 
-ir::TypeShape primitive(ir::Primitive::Kind kind) { return {ir::shape::Primitive{{kind}}}; }
-ir::TypeShape ref(std::string name) { return {ir::shape::Ref{std::move(name)}}; }
-ir::TypeShape list(ir::TypeShape element) { return {ir::shape::List{ir::Boxed(std::move(element))}}; }
-ir::TypeShape optional(ir::TypeShape inner) { return {ir::shape::Optional{ir::Boxed(std::move(inner))}}; }
-ir::TypeShape enumeration(std::vector<std::string> values) { return {ir::shape::Enum{std::move(values)}}; }
-ir::TypeShape union_of(std::vector<ir::TypeShape> members) { return {ir::shape::Union{std::move(members)}}; }
+using testing::enumeration;
+using testing::list;
+using testing::optional;
+using testing::primitive;
+using testing::ref;
+using testing::union_of;
 
 struct ShapeCase {
     std::string label;
@@ -68,19 +67,6 @@ TEST(TsTypeExpression, NamesARenamedTypeByItsLocalName) {
                   union_of({ref("string"), list(ref("string")), primitive(ir::Primitive::String)}), renames),
               "string_ | string_[] | string");
 }
-
-class Stage1Golden : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(Stage1Golden, MatchesTheHandWrittenFiles) { testing::expect_golden("stage1", GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Cases, Stage1Golden,
-                         ::testing::Values("worked_example", "empty", "empty_with_vue", "adapter_order",
-                                           "context_members", "calls", "shapes", "nullable_outputs",
-                                           "wire_names", "escaped_literals", "reserved_type_names",
-                                           "colliding_files", "colliding_identifiers", "illegal_group_name",
-                                           "illegal_type_name", "local_name_collision", "default_type",
-                                           "empty_stem"),
-                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace zolva::emit

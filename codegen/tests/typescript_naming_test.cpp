@@ -32,6 +32,13 @@ TEST(IsReservedName, HoldsReservedWordsAndTypeScriptsOwnTypeNames) {
         EXPECT_FALSE(is_reserved_name(name)) << name;
 }
 
+TEST(IsTsModuleStem, RefusesEmptyStemsAndDeclarationFiles) {
+    for (std::string_view stem : {"todo", "listTodos", "d", "a.b", "x.ts", "user.data"})
+        EXPECT_TRUE(is_ts_module_stem(stem)) << stem;
+    for (std::string_view stem : {"", ".d", "types.d", "a.b.d"})
+        EXPECT_FALSE(is_ts_module_stem(stem)) << stem;
+}
+
 TEST(PropertyName, QuotesOnlyWhatIsNoIdentifier) {
     const std::vector<TextCase> cases{
         {"userId", "userId"}, {"class", "class"},   {"content-type", "'content-type'"},

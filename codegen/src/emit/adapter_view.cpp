@@ -5,6 +5,7 @@
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/render.hpp"
+#include "emit/selection.hpp"
 #include "emit/typescript_naming.hpp"
 
 namespace zolva::emit {
@@ -20,7 +21,7 @@ std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
     std::vector<CallRender> calls;
     for (bool affecting : {true, false})
         for (const auto& function : ir.functions)
-            if (!function.context && !function.is_form && function.affects.empty() != affecting)
+            if (has_call_module(function) && is_mutation(function) == affecting)
                 calls.push_back({pascal_case(function.camel), function.has_input});
     return calls;
 }
@@ -84,9 +85,8 @@ Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view modul
     return {};
 }
 
-std::string index_import_block(const std::vector<std::string>& imports) {
-    if (imports.empty()) return {};
-    return render(kIndexImport, {{"Imports", join(imports, ", ")}});
+void render_index_import(std::string& out, const std::vector<std::string>& imports) {
+    if (!imports.empty()) render_into(out, kIndexImport, {{"Imports", join(imports, ", ")}});
 }
 
 }  // namespace zolva::emit

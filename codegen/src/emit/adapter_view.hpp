@@ -61,7 +61,7 @@ Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view modul
                                    const std::vector<ExportedName>& names,
                                    std::span<const std::string_view> module_names);
 
-// The import line from the stage 1 index and its empty line, or nothing without specifiers.
-std::string index_import_block(const std::vector<std::string>& imports);
+// Writes the import line from the stage 1 index and its empty line, or nothing without specifiers.
+void render_index_import(std::string& out, const std::vector<std::string>& imports);
 
 }  // namespace zolva::emit

@@ -88,6 +88,8 @@ bool is_identifier_name(std::string_view name) {
 
 bool is_reserved_name(std::string_view name) { return contains(kReservedNames, name); }
 
+bool is_ts_module_stem(std::string_view stem) { return !stem.empty() && !stem.ends_with(".d"); }
+
 std::string property_name(std::string_view name) {
     return is_identifier_name(name) ? std::string(name) : single_quoted(name);
 }

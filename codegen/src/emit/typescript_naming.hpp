@@ -17,6 +17,10 @@ bool is_identifier_name(std::string_view name);
 // take.
 bool is_reserved_name(std::string_view name);
 
+// A file stem that names a module with code: not empty, and not ending in ".d", which makes a
+// declaration file.
+bool is_ts_module_stem(std::string_view stem);
+
 // A member name of an interface or object literal: the name itself, or a single-quoted literal.
 std::string property_name(std::string_view name);
 // Member access after an optional chain's "?": ".name", or ".['name']".
