@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zolva::emit {
@@ -79,6 +80,26 @@ TEST(LocalTypeName, RenamesReservedNamesAndTheModulesOwn) {
     EXPECT_EQ(type_import("User", kModuleNames), "User");
     EXPECT_EQ(type_import("Record", kModuleNames), "Record as Record_");
     EXPECT_EQ(type_import("default", {}), "default as default_");
+}
+
+TEST(DeclaredTypeRenames, GivesReservedNamesALocalName) {
+    constexpr std::array<std::string_view, 4> kNames{"User", "string", "default", "Promise"};
+    auto renames = declared_type_renames(kNames, "types.ts");
+    ASSERT_TRUE(renames);
+    EXPECT_EQ(*renames, (TypeRenames{{"string", "string_"}, {"default", "default_"}}));
+}
+
+TEST(DeclaredTypeRenames, RefusesIllegalNamesAndSharedLocalNames) {
+    const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases{
+        {{"User", "Todo<T>"}, "type \"Todo<T>\" becomes \"Todo<T>\", which is not a legal name"},
+        {{"string", "string_"},
+         "type \"string\" and type \"string_\" both become \"string_\" in channels.ts"},
+    };
+    for (const auto& [names, expected] : cases) {
+        auto renames = declared_type_renames(names, "channels.ts");
+        ASSERT_FALSE(renames) << expected;
+        EXPECT_EQ(renames.error().message, expected);
+    }
 }
 
 TEST(CheckIdentifier, RefusesWhatCannotBeDeclaredNamingTheItem) {

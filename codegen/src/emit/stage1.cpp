@@ -542,20 +542,6 @@ public:
 
 }  // namespace
 
-Result<TypeRenames> declared_type_renames(std::span<const std::string_view> names, std::string_view module) {
-    TypeRenames renames;
-    Claims claims;
-    for (std::string_view name : names) {
-        std::string owner = item("type", name);
-        if (!is_identifier_name(name)) return std::unexpected(illegal_name(owner, name));
-        std::string local = local_type_name(name, {});
-        if (auto claimed = claim_identifier(claims, module, local, owner); !claimed)
-            return std::unexpected(claimed.error());
-        if (local != name) renames.emplace(name, std::move(local));
-    }
-    return renames;
-}
-
 std::string ts_type_expression(const ir::TypeShape& shape, const TypeRenames& renames) {
     std::string out;
     append_ts(out, shape, renames);

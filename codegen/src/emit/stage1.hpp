@@ -1,22 +1,12 @@
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
-#include "error.hpp"
+#include "emit/typescript_naming.hpp"
 #include "ir.hpp"
 
 namespace zolva::emit {
-
-// The declared types whose names no declaration may take (string, class, …), each with the local name
-// its module declares it under.
-using TypeRenames = std::unordered_map<std::string_view, std::string>;
-
-// Checks that every type a module declares can be exported under its name, and that no two take one
-// local name.
-Result<TypeRenames> declared_type_renames(std::span<const std::string_view> names, std::string_view module);
 
 // The TypeScript type text of a shape. A list whose element text holds " | " groups the element,
 // "(A | B)[]", so the brackets apply to the whole union.

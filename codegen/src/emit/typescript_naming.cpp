@@ -122,6 +122,20 @@ std::string type_import(std::string_view name, std::span<const std::string_view>
     return std::string(name) + " as " + local;
 }
 
+Result<TypeRenames> declared_type_renames(std::span<const std::string_view> names, std::string_view module) {
+    TypeRenames renames;
+    Claims claims;
+    for (std::string_view name : names) {
+        std::string owner = item("type", name);
+        if (!is_identifier_name(name)) return std::unexpected(illegal_name(owner, name));
+        std::string local = local_type_name(name, {});
+        if (auto claimed = claim_identifier(claims, module, local, owner); !claimed)
+            return std::unexpected(claimed.error());
+        if (local != name) renames.emplace(name, std::move(local));
+    }
+    return renames;
+}
+
 Result<void> check_identifier(std::string_view identifier, std::string_view item,
                               std::span<const std::string_view> module_names) {
     if (!is_identifier_name(identifier) || is_reserved_name(identifier) || contains(module_names, identifier))

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "error.hpp"
 
@@ -36,6 +37,14 @@ std::string comment_text(std::string_view text);
 std::string local_type_name(std::string_view name, std::span<const std::string_view> module_names);
 // An import specifier for a type: "Name", or "Name as Local" when the two differ.
 std::string type_import(std::string_view name, std::span<const std::string_view> module_names);
+
+// The declared types whose names no declaration may take (string, class, …), each with the local name
+// its module declares it under.
+using TypeRenames = std::unordered_map<std::string_view, std::string>;
+
+// Checks that every type a module declares can be exported under its name, and that no two take one
+// local name.
+Result<TypeRenames> declared_type_renames(std::span<const std::string_view> names, std::string_view module);
 
 // Fails when `identifier` cannot be declared, or is one of the names the module reserves for itself.
 Result<void> check_identifier(std::string_view identifier, std::string_view item,
