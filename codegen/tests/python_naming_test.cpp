@@ -11,9 +11,12 @@ namespace {
 
 TEST(PythonIdent, KeepsRustSafeNamesAndMendsPythonKeywords) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"userId", "user_id"}, {"type", "type"},   {"for", "for_"},     {"async", "async_"},
-        {"Union", "union"},    {"loop", "loop"},   {"class", "class_"}, {"from", "from_"},
-        {"self", "self_"},     {"match", "match"}, {"True", "true"},    {"", ""},
+        {"userId", "user_id"}, {"type", "type"},      {"for", "for_"},           {"async", "async_"},
+        {"Union", "union"},    {"loop", "loop"},      {"class", "class_"},       {"from", "from_"},
+        {"self", "self_"},     {"Self", "self_"},     {"crate", "crate_"},       {"super", "super_"},
+        {"extern", "extern_"}, {"match", "match"},    {"True", "true"},          {"", ""},
+        {"r#x", "x"},          {"r#self", "self"},    {"r#for", "for_"},         {"r#r#x", "r#x"},
+        {"self_", "self_"},    {"lambda", "lambda_"}, {"nonlocal", "nonlocal_"},
     };
     for (const auto& [name, ident] : cases) EXPECT_EQ(emit::python_ident(name), ident) << name;
 }
@@ -58,6 +61,21 @@ TEST(PythonIdentifier, NamesTheItemWhenTheCandidateIsIllegal) {
     auto illegal = emit::legal_python_name("field \"2fa\"", "2fa");
     ASSERT_FALSE(illegal);
     EXPECT_EQ(illegal.error().message, "field \"2fa\" becomes \"2fa\", which is not a legal name");
+}
+
+TEST(PythonClassName, IsThePascalFormWhenPythonAcceptsIt) {
+    EXPECT_EQ(emit::python_class_name("user_profile").value(), "UserProfile");
+    EXPECT_EQ(emit::python_class_name("for").value(), "For");
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {"none", "type \"none\" becomes \"None\", which is not a legal name"},
+        {"2fa", "type \"2fa\" becomes \"2fa\", which is not a legal name"},
+        {"an item", "type \"an item\" becomes \"An item\", which is not a legal name"},
+    };
+    for (const auto& [name, message] : refused) {
+        auto class_name = emit::python_class_name(name);
+        ASSERT_FALSE(class_name) << name;
+        EXPECT_EQ(class_name.error().message, message) << name;
+    }
 }
 
 TEST(PythonString, EscapesQuotesBackslashesAndControlCharacters) {

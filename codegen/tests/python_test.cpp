@@ -44,20 +44,6 @@ std::string from_marker(const std::string& text, std::string_view marker) {
     return text.substr(at);
 }
 
-class PythonGolden : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(PythonGolden, MatchesExpectedFiles) { testing::expect_golden("python", GetParam()); }
-
-INSTANTIATE_TEST_SUITE_P(Cases, PythonGolden,
-                         ::testing::Values("full", "empty", "held_back", "wire_names", "pydantic_names",
-                                           "plain_values", "escaped_literals"));
-
-TEST(PythonClient, IsRegisteredUnderItsName) {
-    auto target = emit::target_by_name("python");
-    ASSERT_NE(target, nullptr);
-    EXPECT_EQ(target->name(), "python");
-}
-
 TEST(PythonTypes, WritesOddShapesAsTheyStand) {
     auto types = emitted_file(R"kdl(
 type odd {

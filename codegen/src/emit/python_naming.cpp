@@ -9,7 +9,6 @@
 
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
-#include "emit/rust_naming.hpp"
 
 namespace zolva::emit {
 
@@ -20,6 +19,9 @@ constexpr std::array<std::string_view, 35> kPythonKeywords{
     "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
     "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
     "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+
+// The words the Rust crate writes with a trailing "_"; the Python names take the same form.
+constexpr std::array<std::string_view, 5> kSuffixedWords{"self", "Self", "crate", "super", "extern"};
 
 // The public attributes of `BaseModel` that do not start with "model_".
 constexpr std::array<std::string_view, 12> kBaseModelAttributes{
@@ -42,10 +44,16 @@ bool shadows_base_model(std::string_view ident) {
 }  // namespace
 
 std::string python_ident(std::string_view name) {
-    std::string ident = rust_ident(name);
+    std::string ident = snake_case(name);
+    if (is_one_of(kSuffixedWords, ident)) return ident + '_';
+    // A name written raw stands for the plain name.
     if (ident.starts_with("r#")) ident.erase(0, 2);
     if (is_one_of(kPythonKeywords, ident)) ident += '_';
     return ident;
+}
+
+Result<std::string> python_class_name(std::string_view type_name) {
+    return legal_python_name(item("type", type_name), pascal_case(type_name));
 }
 
 std::string python_field_ident(std::string_view name, bool bound) {

@@ -7,9 +7,12 @@
 
 namespace zolva::emit {
 
-// `rust_ident` of the name as a Python identifier: without the "r#" prefix, and with a trailing "_"
-// after a Python keyword.
+// `snake_case` of the name: self, Self, crate, super and extern get a trailing "_"; otherwise a leading
+// "r#" is dropped, and a Python keyword gets a trailing "_".
 std::string python_ident(std::string_view name);
+
+// The class name of a type: its Pascal form, when Python accepts it.
+Result<std::string> python_class_name(std::string_view type_name);
 
 // The identifier of a model field or member. `python_ident`, with a trailing "_" where the name would
 // shadow a `BaseModel` attribute, or, for a field declared with a value (`bound`), a builtin that the
