@@ -199,6 +199,32 @@ TEST(PythonClient, LeavesNamesOfUnusedImportsToTheModel) {
               "class Field(BaseModel):\n    pass\n\nclass TypeAdapter(BaseModel):\n    pass\n");
 }
 
+// A held-back block follows the block whose writing completes it: W2 waits for B and X, and X is
+// written only after W1, so W2 comes after everything W1 completes.
+TEST(PythonTypes, HeldBackBlockFollowsTheBlockThatCompletesIt) {
+    auto types = emitted_file(R"kdl(
+type w1 { alias { ref b } }
+type w2 { alias { union { ref b; ref x; } } }
+type x { alias { ref w1 } }
+type z { alias { ref w1 } }
+type b { struct }
+)kdl",
+                              "types.py");
+    testing::expect_same_text("types.py",
+                              std::string(kTypesHeader) +
+                                  "class B(BaseModel):\n"
+                                  "    pass\n"
+                                  "\n"
+                                  "W1 = B\n"
+                                  "\n"
+                                  "X = W1\n"
+                                  "\n"
+                                  "Z = W1\n"
+                                  "\n"
+                                  "W2 = B | X\n",
+                              types);
+}
+
 // Each alias names the next one, so every block but the last is held back: a long chain must neither
 // exhaust the stack nor take quadratic time.
 TEST(PythonTypes, LongChainOfHeldBackAliasesIsWrittenInReverse) {
