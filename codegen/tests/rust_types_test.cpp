@@ -3,21 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "golden_support.hpp"
+#include "shapes.hpp"
 
 namespace zolva::emit {
 namespace {
 
-using ir::TypeShape;
+using testing::enumeration;
+using testing::list;
+using testing::optional;
+using testing::primitive;
+using testing::ref;
+using testing::union_of;
 
-TypeShape prim(ir::Primitive::Kind kind) { return {ir::shape::Primitive{{kind}}}; }
-TypeShape ref(std::string name) { return {ir::shape::Ref{std::move(name)}}; }
-TypeShape list_of(TypeShape element) { return {ir::shape::List{ir::Boxed(std::move(element))}}; }
-TypeShape optional_of(TypeShape inner) { return {ir::shape::Optional{ir::Boxed(std::move(inner))}}; }
-TypeShape enum_of(std::vector<std::string> values) { return {ir::shape::Enum{std::move(values)}}; }
-
-TypeShape union_of(std::vector<TypeShape> members) { return {ir::shape::Union{std::move(members)}}; }
-
-ir::StructField field(std::string name, TypeShape shape, bool required = true,
+ir::StructField field(std::string name, ir::TypeShape shape, bool required = true,
                       std::optional<ir::DefaultValue> default_value = std::nullopt) {
     return {std::move(name), std::move(shape), required, std::move(default_value)};
 }
@@ -25,19 +23,20 @@ ir::StructField field(std::string name, TypeShape shape, bool required = true,
 TEST(RustTypeFromShape, MapsEveryShape) {
     struct Case {
         const char* label;
-        TypeShape shape;
+        ir::TypeShape shape;
         std::string expected;
     };
     std::vector<Case> cases;
-    cases.push_back({"integer", prim(ir::Primitive::Integer), "i64"});
-    cases.push_back({"number", prim(ir::Primitive::Number), "f64"});
-    cases.push_back({"boolean", prim(ir::Primitive::Boolean), "bool"});
-    cases.push_back({"string", prim(ir::Primitive::String), "String"});
+    cases.push_back({"integer", primitive(ir::Primitive::Integer), "i64"});
+    cases.push_back({"number", primitive(ir::Primitive::Number), "f64"});
+    cases.push_back({"boolean", primitive(ir::Primitive::Boolean), "bool"});
+    cases.push_back({"string", primitive(ir::Primitive::String), "String"});
     cases.push_back({"ref", ref("user_profile"), "UserProfile"});
     cases.push_back({"ref to self", ref("self"), "Self_"});
-    cases.push_back({"list of optional", list_of(optional_of(ref("todo"))), "Vec<Option<Todo>>"});
-    cases.push_back({"union", union_of({prim(ir::Primitive::String), enum_of({"a"})}), "serde_json::Value"});
-    cases.push_back({"optional union", optional_of(union_of({})), "Option<serde_json::Value>"});
+    cases.push_back({"list of optional", list(optional(ref("todo"))), "Vec<Option<Todo>>"});
+    cases.push_back(
+        {"union", union_of({primitive(ir::Primitive::String), enumeration({"a"})}), "serde_json::Value"});
+    cases.push_back({"optional union", optional(union_of({})), "Option<serde_json::Value>"});
     for (const auto& c : cases) {
         TypeMapState state;
         EXPECT_EQ(rust_type_from_shape(c.shape, state), c.expected) << c.label;
@@ -48,11 +47,11 @@ TEST(RustTypeFromShape, MapsEveryShape) {
 TEST(RustTypeFromShape, NamesInlineEnumsFromTheHintUnlessNested) {
     TypeMapState state;
     state.name_hint = "Todo_Status";
-    EXPECT_EQ(rust_type_from_shape(enum_of({"open", "done"}), state), "Todo_Status");
+    EXPECT_EQ(rust_type_from_shape(enumeration({"open", "done"}), state), "Todo_Status");
     state.name_hint = "Todo_Tags";
-    EXPECT_EQ(rust_type_from_shape(list_of(enum_of({"red"})), state), "Vec<Enum_inline>");
+    EXPECT_EQ(rust_type_from_shape(list(enumeration({"red"})), state), "Vec<Enum_inline>");
     EXPECT_FALSE(state.name_hint.has_value());
-    EXPECT_EQ(rust_type_from_shape(optional_of(enum_of({"x"})), state), "Option<Enum_inline_2>");
+    EXPECT_EQ(rust_type_from_shape(optional(enumeration({"x"})), state), "Option<Enum_inline_2>");
     ASSERT_EQ(state.inline_enums.size(), 3u);
     EXPECT_EQ(state.inline_enums[0].name, "Todo_Status");
     EXPECT_EQ(state.inline_enums[0].values, (std::vector<std::string>{"open", "done"}));
@@ -63,7 +62,7 @@ TEST(RustTypeFromShape, NamesInlineEnumsFromTheHintUnlessNested) {
 TEST(RustTypeFromShape, ClashingInlineNamesTakeTheNextFreeSuffix) {
     TypeMapState state;
     std::vector<std::string> names;
-    for (int i = 0; i < 4; ++i) names.push_back(rust_type_from_shape(list_of(enum_of({"a"})), state));
+    for (int i = 0; i < 4; ++i) names.push_back(rust_type_from_shape(list(enumeration({"a"})), state));
     EXPECT_EQ(names, (std::vector<std::string>{"Vec<Enum_inline>", "Vec<Enum_inline_2>", "Vec<Enum_inline_3>",
                                                "Vec<Enum_inline_4>"}));
 }
@@ -71,13 +70,14 @@ TEST(RustTypeFromShape, ClashingInlineNamesTakeTheNextFreeSuffix) {
 TEST(EmitStructDecl, FieldsByRequirednessDefaultAndName) {
     TypeMapState state;
     std::vector<ir::StructField> fields;
-    fields.push_back(field("id", prim(ir::Primitive::Integer)));
-    fields.push_back(field("nickname", prim(ir::Primitive::String), false));
-    fields.push_back(field("count", prim(ir::Primitive::Integer), false, ir::DefaultValue{std::int64_t{3}}));
-    fields.push_back(field("note", optional_of(prim(ir::Primitive::String)), false));
-    fields.push_back(field("type", prim(ir::Primitive::String)));
+    fields.push_back(field("id", primitive(ir::Primitive::Integer)));
+    fields.push_back(field("nickname", primitive(ir::Primitive::String), false));
+    fields.push_back(
+        field("count", primitive(ir::Primitive::Integer), false, ir::DefaultValue{std::int64_t{3}}));
+    fields.push_back(field("note", optional(primitive(ir::Primitive::String)), false));
+    fields.push_back(field("type", primitive(ir::Primitive::String)));
     fields.push_back(field("userId", ref("user")));
-    fields.push_back(field("status", enum_of({"open", "done"})));
+    fields.push_back(field("status", enumeration({"open", "done"})));
     std::string expected =
         "#[derive(Debug, Clone, Serialize, Deserialize)]\n"
         "pub struct Todo {\n"
@@ -100,8 +100,8 @@ TEST(EmitStructDecl, FieldsWithOnePascalFormGetDistinctEnumNames) {
     TypeMapState state;
     state.item = "type \"todo\"";
     std::vector<ir::StructField> fields;
-    fields.push_back(field("xValue", enum_of({"a"})));
-    fields.push_back(field("XValue", enum_of({"b"})));
+    fields.push_back(field("xValue", enumeration({"a"})));
+    fields.push_back(field("XValue", enumeration({"b"})));
     std::string expected =
         "#[derive(Debug, Clone, Serialize, Deserialize)]\n"
         "pub struct Todo {\n"
@@ -136,10 +136,10 @@ TEST(EmitStructDecl, FailsOnFieldsWithOneIdentifierOrAnIllegalOne) {
     for (const auto& c : cases) {
         TypeMapState state;
         state.item = "type \"todo\"";
-        auto declared = emit_struct_decl(
-            "Todo",
-            {field(c.first, prim(ir::Primitive::Integer)), field(c.second, prim(ir::Primitive::Integer))},
-            state);
+        auto declared = emit_struct_decl("Todo",
+                                         {field(c.first, primitive(ir::Primitive::Integer)),
+                                          field(c.second, primitive(ir::Primitive::Integer))},
+                                         state);
         ASSERT_FALSE(declared) << c.second;
         EXPECT_EQ(declared.error().message, c.message);
     }
@@ -171,11 +171,11 @@ TEST(EmitStringEnum, RenamesValuesThatAreNotTheirPascalForm) {
 
 TEST(EmitTypeAlias, DeclaresAnEnumTargetUnderTheAliasName) {
     TypeMapState state;
-    EXPECT_EQ(emit_type_alias("Ids", list_of(prim(ir::Primitive::Integer)), state).value(),
+    EXPECT_EQ(emit_type_alias("Ids", list(primitive(ir::Primitive::Integer)), state).value(),
               "pub type Ids = Vec<i64>;\n");
-    EXPECT_EQ(emit_type_alias("Tags", optional_of(enum_of({"a"})), state).value(),
+    EXPECT_EQ(emit_type_alias("Tags", optional(enumeration({"a"})), state).value(),
               "pub type Tags = Option<Enum_inline>;\n");
-    EXPECT_EQ(emit_type_alias("Mode", enum_of({"fast"}), state).value(),
+    EXPECT_EQ(emit_type_alias("Mode", enumeration({"fast"}), state).value(),
               "#[derive(Debug, Clone, PartialEq, Eq, Serialize, Deserialize)]\n"
               "pub enum Mode {\n"
               "    #[serde(rename = \"fast\")]\n"
@@ -188,7 +188,7 @@ TEST(EmitTypeAlias, DeclaresAnEnumTargetUnderTheAliasName) {
 TEST(EmitTransparentArray, ClearsTheHintForItsElement) {
     TypeMapState state;
     state.name_hint = "Left_Over";
-    EXPECT_EQ(emit_transparent_array("Colors", enum_of({"red"}), state),
+    EXPECT_EQ(emit_transparent_array("Colors", enumeration({"red"}), state),
               "#[derive(Debug, Clone, Serialize, Deserialize)]\n"
               "#[serde(transparent)]\n"
               "pub struct Colors(pub Vec<Enum_inline>);\n");
@@ -222,19 +222,18 @@ TEST(FieldsClosingCycles, BoxesTheFieldThatClosesEachCycleHeldByValue) {
     cases.push_back(
         {"itself", model_of({{"node", struct_of({field("next", ref("node"), false)})}}), {"node.next"}});
     cases.push_back({"through an optional",
-                     model_of({{"node", struct_of({field("id", prim(ir::Primitive::Integer)),
-                                                   field("parent", optional_of(ref("node")))})}}),
+                     model_of({{"node", struct_of({field("id", primitive(ir::Primitive::Integer)),
+                                                   field("parent", optional(ref("node")))})}}),
                      {"node.parent"}});
     cases.push_back({"through an alias",
-                     model_of({{"maybe_node", {ir::body::Alias{optional_of(ref("node"))}}},
+                     model_of({{"maybe_node", {ir::body::Alias{optional(ref("node"))}}},
                                {"node", struct_of({field("parent", ref("maybe_node"))})}}),
                      {"node.parent"}});
     cases.push_back({"two structs",
                      model_of({{"a", struct_of({field("b", ref("b"))})},
-                               {"b", struct_of({field("a", optional_of(ref("a")))})}}),
+                               {"b", struct_of({field("a", optional(ref("a")))})}}),
                      {"b.a"}});
-    cases.push_back(
-        {"a list", model_of({{"tree", struct_of({field("children", list_of(ref("tree")))})}}), {}});
+    cases.push_back({"a list", model_of({{"tree", struct_of({field("children", list(ref("tree")))})}}), {}});
     cases.push_back({"a list type",
                      model_of({{"trees", {ir::body::List{ref("tree")}}},
                                {"tree", struct_of({field("children", ref("trees"))})}}),
@@ -269,9 +268,9 @@ TEST(EmitTypesFile, EmptyModelEndsWithThreeLineFeeds) {
 
 TEST(EmitTypesFile, LiftsInlineEnumsBelowTheNamedDeclarations) {
     ir::ZolvaIR model;
-    model.types["todo"] = {ir::body::Struct{{field("state", enum_of({"Open"}))}}};
-    model.types["mode"] = {ir::body::Alias{enum_of({"On"})}};
-    model.types["todo_ids"] = {ir::body::Alias{list_of(prim(ir::Primitive::Integer))}};
+    model.types["todo"] = {ir::body::Struct{{field("state", enumeration({"Open"}))}}};
+    model.types["mode"] = {ir::body::Alias{enumeration({"On"})}};
+    model.types["todo_ids"] = {ir::body::Alias{list(primitive(ir::Primitive::Integer))}};
     std::string expected = std::string(kTypesHeader) +
                            "#[derive(Debug, Clone, Serialize, Deserialize)]\n"
                            "pub struct Todo {\n"
@@ -293,9 +292,9 @@ TEST(EmitTypesFile, LiftsInlineEnumsBelowTheNamedDeclarations) {
 }
 
 TEST(EmitTypesFile, BoxesInsideOptionalsAndNamesStdTypesByPathBesideTypesCalledSo) {
-    auto model = model_of({{"String", struct_of({field("text", prim(ir::Primitive::String)),
+    auto model = model_of({{"String", struct_of({field("text", primitive(ir::Primitive::String)),
                                                  field("next", ref("String"), false)})},
-                           {"Box", struct_of({field("items", list_of(ref("Option")))})},
+                           {"Box", struct_of({field("items", list(ref("Option")))})},
                            {"Option", struct_of({field("inner", ref("Option"))})}});
     std::string expected = std::string(kTypesHeader) +
                            "#[derive(Debug, Clone, Serialize, Deserialize)]\n"

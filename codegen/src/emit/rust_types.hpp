@@ -45,8 +45,8 @@ struct RustField {
 };
 
 RustField make_rust_field(std::string wire_name, std::string ty);
-// The member's lines, without a line feed after the last one.
-std::string emit_field_text(const RustField& field);
+// Writes the member's lines, without a line feed after the last one.
+void append_field_text(std::string& out, const RustField& field);
 // A member's identifier must be legal and unique within its struct.
 Result<void> claim_member(Claims& claims, const RustField& field, std::string_view struct_name,
                           std::string_view item);
