@@ -9,6 +9,7 @@
 
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
+#include "emit/string_escape.hpp"
 
 namespace zolva::emit {
 
@@ -85,25 +86,8 @@ Result<std::string> legal_python_name(std::string_view item, std::string candida
 }
 
 std::string python_string_body(std::string_view text) {
-    constexpr std::string_view kHex = "0123456789abcdef";
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.append(1, '\\').append(1, c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            out.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xf]);
-        } else {
-            out += c;
-        }
-    }
+    append_escaped(out, text, {.quote = '"'});
     return out;
 }
 

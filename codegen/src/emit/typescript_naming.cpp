@@ -4,9 +4,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "emit/claims.hpp"
+#include "emit/string_escape.hpp"
 
 namespace zolva::emit {
 
@@ -37,36 +37,13 @@ bool contains(std::span<const std::string_view> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-std::string hex_escape(unsigned value, const char* format) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
-
 // Escapes what a string literal cannot hold as it stands: the quote, backslashes, control characters
 // and the line terminators U+2028 and U+2029.
 std::string quoted(std::string_view text, char quote) {
     std::string out(1, quote);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == static_cast<unsigned char>(quote) || c == '\\') {
-            out += '\\';
-            out += text[i];
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            out += hex_escape(c, "\\x%02X");
-        } else if (text.substr(i, 3) == "\u2028" || text.substr(i, 3) == "\u2029") {
-            out += hex_escape(text[i + 2] == '\xA8' ? 0x2028 : 0x2029, "\\u%04X");
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
+    append_escaped(
+        out, text,
+        {.quote = quote, .upper_case_hex = true, .escape_delete = true, .escape_line_separators = true});
     out += quote;
     return out;
 }
