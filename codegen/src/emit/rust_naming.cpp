@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "emit/casing.hpp"
+#include "emit/string_escape.hpp"
 
 namespace zolva::emit {
 
@@ -38,37 +39,6 @@ std::string rust_keyword_escape(std::string candidate) {
 }
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// Characters a Rust string literal cannot hold as they are; DEL may stand unescaped.
-void append_rust_escape(std::string& out, char c) {
-    switch (c) {
-        case '"':
-            out += "\\\"";
-            return;
-        case '\\':
-            out += "\\\\";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
-        default:
-            break;
-    }
-    auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20) {
-        out += c;
-        return;
-    }
-    out += "\\x";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0xf];
-}
 
 // TOML takes JSON's escapes, and DEL must be escaped too.
 void append_toml_escape(std::string& out, char c) {
@@ -166,19 +136,19 @@ std::string rust_ident(std::string_view name) { return rust_keyword_escape(snake
 
 std::string rust_type_ident(std::string_view name) { return rust_keyword_escape(pascal_case(name)); }
 
+// DEL may stand unescaped in a Rust literal.
 std::string rust_string_text(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) append_rust_escape(out, c);
+    append_escaped(out, text, {.quote = '"', .escape_delete = false});
     return out;
 }
 
+// Escapes never write a brace, so the braces to double are the text's own.
 std::string rust_format_text(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
+    for (char c : rust_string_text(text)) {
         if (c == '{' || c == '}') out += c;
-        append_rust_escape(out, c);
+        out += c;
     }
     return out;
 }
