@@ -11,17 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cp -r "$here/zolva-rust" "$work/zolva-rust"
-mkdir -p "$work/.cargo"
-cat >"$work/.cargo/config.toml" <<TOML
-[source.crates-io]
-replace-with = "debian"
-
-[source.debian]
-directory = "/usr/share/cargo/registry"
-
-[net]
-offline = true
-TOML
+source "$here/offline_cargo.sh"
+write_offline_cargo_config "$work"
 export CARGO_TARGET_DIR="$work/target"
 
 # check <fixture> <crate name> <test file>

@@ -12,17 +12,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cp -r "$here/zolva-rust" "$here/docs_app" "$work/"
-mkdir -p "$work/.cargo"
-cat >"$work/.cargo/config.toml" <<TOML
-[source.crates-io]
-replace-with = "debian"
-
-[source.debian]
-directory = "/usr/share/cargo/registry"
-
-[net]
-offline = true
-TOML
+source "$here/offline_cargo.sh"
+write_offline_cargo_config "$work"
 cat >"$work/zolva.toml" <<TOML
 targets = ["rust"]
 output = "todo_client"
