@@ -63,6 +63,9 @@ bool is_printable(UChar32 c) {
     }
 }
 
+// Printable ASCII that needs no escape: most names, shown without asking ICU about each character.
+bool is_plain_ascii(char c) { return c >= ' ' && c <= '~' && c != '"' && c != '\\'; }
+
 constexpr std::pair<UChar32, std::string_view> kShortEscapes[] = {
     {'\\', "\\\\"}, {'"', "\\\""}, {'\n', "\\n"}, {'\r', "\\r"}, {'\t', "\\t"}, {'\0', "\\0"},
 };
@@ -109,6 +112,8 @@ std::string format_report(const Error& error) {
 
 std::string quote(std::string_view text) {
     std::string out = "\"";
+    out.reserve(text.size() + 2);
+    if (std::ranges::all_of(text, is_plain_ascii)) return out.append(text) + '"';
     std::size_t position = 0;
     while (position < text.size()) {
         // A window of at most one sequence keeps the decoder's 32-bit offsets safe for any length.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "error.hpp"
+#include "ir.hpp"
 
 namespace zolva::emit {
 
@@ -18,9 +19,14 @@ struct Claims {
         std::string name;
         std::string item;
     };
-    std::unordered_map<std::string, Holder> files;        // keyed by the path without letter case
-    std::unordered_map<std::string, Holder> identifiers;  // keyed by scope and identifier
+    std::unordered_map<std::string, Holder> files;             // keyed by the path without letter case
+    std::unordered_map<std::string, std::string> identifiers;  // the item, keyed by scope and identifier
+    std::string key;                                           // the key being looked up
 };
+
+// Claims with room for every name a target may give out for the model, so that the maps never grow
+// while a large model is checked.
+Claims claims_for(const ir::ZolvaIR& ir);
 
 // Two paths that differ only in letter case collide too: case-insensitive file systems overwrite.
 Result<void> claim_file(Claims& claims, std::string_view path, std::string_view item);

@@ -752,7 +752,7 @@ Result<ClientView> make_client_view(Claims& claims, const ir::ZolvaIR& ir, const
 }
 
 Result<PythonView> make_view(const ir::ZolvaIR& ir) {
-    Claims claims;
+    Claims claims = claims_for(ir);
     auto types = make_types_view(claims, ir.types);
     if (!types) return std::unexpected(types.error());
     auto client = make_client_view(claims, ir, *types);

@@ -276,8 +276,10 @@ std::vector<HookRender> value_hooks(std::span<const ir::ZolvaFunction* const> me
 
 CtxRender make_context(const AdapterSelection& selection, const std::string& name,
                        const ir::ZolvaContext& context, std::span<const std::string_view> module_names) {
-    CtxRender render{pascal_case(name), value_hooks(members_of(selection.members, name), module_names),
-                     single_quoted(name)};
+    CtxRender render;
+    render.pascal = pascal_case(name);
+    render.hooks = value_hooks(members_of(selection.members, name), module_names);
+    render.name = single_quoted(name);
     if (has_params(context)) {
         render.rest = ", ...params";
         render.props = render.pascal + "ContextParams & ";

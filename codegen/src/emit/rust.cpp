@@ -381,7 +381,7 @@ Result<void> add_call_views(CrateView& view, const ir::ZolvaIR& ir, Claims& clai
 Result<CrateView> make_view(const ir::ZolvaIR& ir, const config::Config& config) {
     CrateView view{
         config.rust_crate_name.value_or("zolva_client"), kernel_entry(config.rust_kernel), {}, {}, {}, {}};
-    Claims claims;
+    Claims claims = claims_for(ir);
     if (auto added = add_context_views(view, ir, claims); !added) return std::unexpected(added.error());
     if (auto added = add_call_views(view, ir, claims); !added) return std::unexpected(added.error());
     return view;

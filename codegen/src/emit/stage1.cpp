@@ -508,7 +508,7 @@ Result<TypeRenames> claim_names(const ir::ZolvaIR& ir, const MembersByContext& m
     for (const auto& [name, type] : ir.types) type_names.push_back(name);
     auto renames = declared_type_renames(type_names, "types.ts");
     if (!renames) return renames;
-    Claims claims;
+    Claims claims = claims_for(ir);
     if (auto claimed = claim_type_names(ir, claims); !claimed) return std::unexpected(claimed.error());
     if (auto claimed = claim_context_names(ir, members, claims); !claimed)
         return std::unexpected(claimed.error());

@@ -190,7 +190,7 @@ Result<void> claim_member_keys(const MembersByContext& members, const std::strin
 Result<void> claim_names(const ir::ZolvaIR& ir, const AdapterSelection& selection,
                          std::span<const std::string_view> module_names) {
     std::vector<ExportedName> names;
-    Claims claims;
+    Claims claims = claims_for(ir);
     for (const auto& [name, context] : ir.contexts) {
         names.push_back({"use" + pascal_case(name) + "Context", item("context group", name)});
         if (auto claimed = claim_member_keys(selection.members, name, claims); !claimed) return claimed;
