@@ -161,11 +161,9 @@ TEST(EmitStringEnum, RenamesValuesThatAreNotTheirPascalForm) {
         "    #[serde(rename = \"say \\\"hi\\\"\")]\n"
         "    SayHi,\n"
         "}\n";
-    TypeMapState state;
-    EXPECT_EQ(
-        emit_string_enum("Status", {"Active", "in_review", "say \"hi\""}, "type \"status\"", state).value(),
-        expected);
-    EXPECT_EQ(emit_string_enum("Nothing", {}, "type \"nothing\"", state).value(),
+    EXPECT_EQ(emit_string_enum("Status", {"Active", "in_review", "say \"hi\""}, "type \"status\"").value(),
+              expected);
+    EXPECT_EQ(emit_string_enum("Nothing", {}, "type \"nothing\"").value(),
               "#[derive(Debug, Clone, PartialEq, Eq, Serialize, Deserialize)]\npub enum Nothing {\n\n}\n");
 }
 
@@ -195,8 +193,7 @@ TEST(EmitTransparentArray, ClearsTheHintForItsElement) {
 }
 
 TEST(EmitStringEnum, FailsOnValuesWithOneVariant) {
-    TypeMapState state;
-    auto declared = emit_string_enum("Mode", {"dark-mode", "dark_mode"}, "type \"mode\"", state);
+    auto declared = emit_string_enum("Mode", {"dark-mode", "dark_mode"}, "type \"mode\"");
     ASSERT_FALSE(declared);
     EXPECT_EQ(
         declared.error().message,

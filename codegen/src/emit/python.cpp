@@ -443,7 +443,9 @@ Result<FieldView> field_view(const ir::StructField& field, const std::string& ow
     return FieldView{std::move(*ident), std::move(type), optional, std::move(wire)};
 }
 
-Result<void> add_fields(Claims& claims, TypeBlockView& view, const ir::body::Struct& body) {
+// A class's fields are checked among themselves, in a table of their own.
+Result<void> add_fields(TypeBlockView& view, const ir::body::Struct& body) {
+    Claims fields;
     std::string owner = item("type", view.name);
     std::string scope = "class " + view.pascal;
     view.fields.reserve(body.fields.size());
@@ -451,7 +453,7 @@ Result<void> add_fields(Claims& claims, TypeBlockView& view, const ir::body::Str
         auto field_result = field_view(field, owner);
         if (!field_result) return std::unexpected(field_result.error());
         auto claimed =
-            claim_identifier(claims, scope, field_result->ident, item("field", field.name) + " of " + owner);
+            claim_identifier(fields, scope, field_result->ident, item("field", field.name) + " of " + owner);
         if (!claimed) return claimed;
         view.fields.push_back(std::move(*field_result));
     }
@@ -467,7 +469,7 @@ Result<TypeBlockView> type_block_view(Claims& claims, const std::string& name, c
     TypeBlockView view{name, std::move(*pascal), false, {}, {}, {}};
     if (const auto* s = std::get_if<ir::body::Struct>(&type.value)) {
         view.is_class = true;
-        if (auto added = add_fields(claims, view, *s); !added) return std::unexpected(added.error());
+        if (auto added = add_fields(view, *s); !added) return std::unexpected(added.error());
         return view;
     }
     if (const auto* shape = import_time_shape(type)) {
@@ -689,8 +691,9 @@ Result<ContextView> context_view(Claims& claims, const std::string& name, const 
     if (!params) return std::unexpected(params.error());
     view.param_sig = param_sig(*params);
     view.param_dict = param_dict(*params);
+    Claims member_names;
     for (const ir::ZolvaFunction* function : members_of(members, name)) {
-        auto member = member_view(claims, view.data_class, *function);
+        auto member = member_view(member_names, view.data_class, *function);
         if (!member) return std::unexpected(member.error());
         view.members.push_back(std::move(*member));
     }

@@ -226,6 +226,7 @@ ModuleNames context_module_names(const ir::ZolvaContext& group,
 Result<void> add_data_members(ContextTemplate& view, std::span<const ir::ZolvaFunction* const> members,
                               const ModuleNames& uses, std::string_view group_item, Claims& claims) {
     UniqueList imports;
+    Claims member_names;  // the struct's members are checked among themselves
     for (const auto* function : members) {
         std::string member_item = item("function", function->name) + " of " + std::string(group_item);
         auto ty = model_ident(function->output, member_item);
@@ -236,7 +237,8 @@ Result<void> add_data_members(ContextTemplate& view, std::span<const ir::ZolvaFu
                 return claimed;
         if (function->output_nullable) *ty = "Option<" + *ty + ">";
         RustField field = make_rust_field(function->name, std::move(*ty));
-        if (auto claimed = claim_member(claims, field, view.pascal + "ContextData", member_item); !claimed)
+        if (auto claimed = claim_member(member_names, field, view.pascal + "ContextData", member_item);
+            !claimed)
             return claimed;
         view.data_members.push_back(std::move(field));
     }
@@ -245,13 +247,15 @@ Result<void> add_data_members(ContextTemplate& view, std::span<const ir::ZolvaFu
 }
 
 Result<void> add_param_members(ContextTemplate& view, const ir::ZolvaContext& group,
-                               std::string_view group_item, Claims& claims) {
+                               std::string_view group_item) {
+    Claims param_names;
     for (const auto& [param_name, param] : group.params) {
         std::string ty = rust_primitive(param.type);
         if (!param.required) ty = "Option<" + ty + ">";
         RustField field = make_rust_field(param_name, std::move(ty));
         std::string param_item = item("parameter", param_name) + " of " + std::string(group_item);
-        if (auto claimed = claim_member(claims, field, view.pascal + "ContextParams", param_item); !claimed)
+        if (auto claimed = claim_member(param_names, field, view.pascal + "ContextParams", param_item);
+            !claimed)
             return claimed;
         view.param_members.push_back(std::move(field));
     }
@@ -290,7 +294,7 @@ Result<ContextTemplate> make_context_view(const std::string& name, std::string_v
     ModuleNames uses = context_module_names(group, members);
     if (auto added = add_data_members(view, members, uses, group_item, claims); !added)
         return std::unexpected(added.error());
-    if (auto added = add_param_members(view, group, group_item, claims); !added)
+    if (auto added = add_param_members(view, group, group_item); !added)
         return std::unexpected(added.error());
     return view;
 }

@@ -153,11 +153,12 @@ Result<StructDecl> struct_view(std::string_view name, const std::vector<ir::Stru
     StructDecl decl{name, {}};
     decl.fields.reserve(fields.size());
     std::string type_item = state.item;
+    Claims field_names;  // a struct's fields are checked among themselves
     for (const auto& ir_field : fields) {
         std::string field_item = item("field", ir_field.name) + " of " + type_item;
         state.item = field_item;
         RustField field = make_rust_field(ir_field.name, field_type(name, ir_field, state));
-        if (auto claimed = claim_member(state.claims, field, name, field_item); !claimed)
+        if (auto claimed = claim_member(field_names, field, name, field_item); !claimed)
             return std::unexpected(claimed.error());
         decl.fields.push_back(std::move(field));
     }
@@ -166,8 +167,9 @@ Result<StructDecl> struct_view(std::string_view name, const std::vector<ir::Stru
 }
 
 Result<EnumDecl> enum_view(std::string_view name, const std::vector<std::string>& values,
-                           std::string_view owner, Claims& claims) {
+                           std::string_view owner) {
     EnumDecl decl{name, {}};
+    Claims claims;  // the variants are checked among themselves
     decl.variants.reserve(values.size());
     std::string scope = "enum " + std::string(name);
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -183,7 +185,7 @@ Result<EnumDecl> enum_view(std::string_view name, const std::vector<std::string>
 
 Result<Decl> alias_view(std::string_view name, const ir::TypeShape& target, TypeMapState& state) {
     if (const auto* values = std::get_if<ir::shape::Enum>(&target.value))
-        return enum_view(name, values->values, state.item, state.claims);
+        return enum_view(name, values->values, state.item);
     state.name_hint = std::string(name);
     return AliasDecl{name, rust_type_from_shape(target, state)};
 }
@@ -203,7 +205,7 @@ struct DeclView {
     }
     Result<Decl> operator()(const ir::body::List& body) const { return list_view(name, body.element, state); }
     Result<Decl> operator()(const ir::body::Enum& body) const {
-        return enum_view(name, body.values, state.item, state.claims);
+        return enum_view(name, body.values, state.item);
     }
     Result<Decl> operator()(const ir::body::Alias& body) const {
         return alias_view(name, body.target, state);
@@ -316,7 +318,7 @@ Result<void> write_inline_enums(std::string& out, TypeMapState& state) {
     for (std::size_t i = 0; i < state.inline_enums.size(); ++i) {
         const EnumCtx& lifted = state.inline_enums[i];
         if (auto claimed = claim_type(state, lifted.name, lifted.item); !claimed) return claimed;
-        auto decl = enum_view(lifted.name, lifted.values, lifted.item, state.claims);
+        auto decl = enum_view(lifted.name, lifted.values, lifted.item);
         if (!decl) return std::unexpected(decl.error());
         if (i) out += '\n';
         render_enum(out, *decl);
@@ -404,8 +406,8 @@ Result<std::string> emit_struct_decl(std::string_view name, const std::vector<ir
 }
 
 Result<std::string> emit_string_enum(std::string_view name, const std::vector<std::string>& values,
-                                     std::string_view owner, TypeMapState& state) {
-    auto decl = enum_view(name, values, owner, state.claims);
+                                     std::string_view owner) {
+    auto decl = enum_view(name, values, owner);
     if (!decl) return std::unexpected(decl.error());
     std::string out;
     render_enum(out, *decl);

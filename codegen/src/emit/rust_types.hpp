@@ -62,7 +62,7 @@ Result<std::string> emit_struct_decl(std::string_view name, const std::vector<ir
                                      TypeMapState& state);
 // `owner` names the IR item that declares the values.
 Result<std::string> emit_string_enum(std::string_view name, const std::vector<std::string>& values,
-                                     std::string_view owner, TypeMapState& state);
+                                     std::string_view owner);
 // An alias of an enumeration written in place declares that enumeration under the alias name.
 Result<std::string> emit_type_alias(std::string_view name, const ir::TypeShape& target, TypeMapState& state);
 std::string emit_transparent_array(std::string_view name, const ir::TypeShape& element, TypeMapState& state);

@@ -452,8 +452,10 @@ Result<void> claim_type_names(const ir::ZolvaIR& ir, Claims& claims) {
         if (auto claimed = claim_identifier(claims, "index.ts", name, type_item); !claimed) return claimed;
         const auto* body = std::get_if<ir::body::Struct>(&type.value);
         if (!body) continue;
+        Claims field_names;  // an interface's fields are checked among themselves
+        const std::string scope = "interface " + name;
         for (const auto& field : body->fields)
-            if (auto claimed = claim_identifier(claims, "interface " + name, field.name,
+            if (auto claimed = claim_identifier(field_names, scope, field.name,
                                                 item("field", field.name) + " of " + type_item);
                 !claimed)
                 return claimed;
@@ -480,9 +482,11 @@ Result<void> claim_context_names(const ir::ZolvaIR& ir, const MembersByContext& 
                 owner);
             !claimed)
             return claimed;
+        Claims member_names;
+        const std::string scope = "interface " + pascal + "ContextData";
         for (const auto* function : members_of(members, name))
-            if (auto claimed = claim_identifier(claims, "interface " + pascal + "ContextData", function->name,
-                                                item("function", function->name));
+            if (auto claimed =
+                    claim_identifier(member_names, scope, function->name, item("function", function->name));
                 !claimed)
                 return claimed;
     }
