@@ -635,8 +635,9 @@ std::string param_dict(const std::vector<ParamView>& params) {
 }
 
 // The parameters share the scope of the two methods, which use `self`, `callback` and `raw` themselves.
-Result<std::vector<ParamView>> param_views(Claims& claims, const std::string& group,
-                                           const ir::ZolvaContext& context, const std::string& subscribe) {
+Result<std::vector<ParamView>> param_views(const std::string& group, const ir::ZolvaContext& context,
+                                           const std::string& subscribe) {
+    Claims claims;  // the methods' own names, checked apart from every other scope
     std::string scope = "method " + subscribe;
     if (auto reserved = reserve(claims, scope, "generated parameter", {"self", "callback", "raw"}); !reserved)
         return std::unexpected(reserved.error());
@@ -687,7 +688,7 @@ Result<ContextView> context_view(Claims& claims, const std::string& name, const 
         python_string_body(name), snake_case(name), pascal_case(name) + "ContextData", {}, {}, {}, {}};
     if (auto claimed = claim_context_names(claims, view, item("context group", name)); !claimed)
         return std::unexpected(claimed.error());
-    auto params = param_views(claims, name, context, "subscribe_" + view.snake + "_context");
+    auto params = param_views(name, context, "subscribe_" + view.snake + "_context");
     if (!params) return std::unexpected(params.error());
     view.param_sig = param_sig(*params);
     view.param_dict = param_dict(*params);
