@@ -9,9 +9,11 @@ constexpr int kFunctionsPerUnit = 1000;
 constexpr int kContextsPerUnit = 200;
 constexpr int kChannelsPerUnit = 50;
 
-std::string type_name(int unit, int i) { return "Model" + std::to_string(unit) + "_" + std::to_string(i); }
+// A letter between the numbers keeps the names apart once cased: Model1_10 and Model11_0 would both be
+// Model110.
+std::string type_name(int unit, int i) { return "Model" + std::to_string(unit) + "x" + std::to_string(i); }
 std::string context_name(int unit, int i) {
-    return "group_" + std::to_string(unit) + "_" + std::to_string(i);
+    return "group_" + std::to_string(unit) + "x" + std::to_string(i);
 }
 
 void append_field_shape(std::string& out, int unit, int i, int k) {
