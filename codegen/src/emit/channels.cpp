@@ -187,7 +187,7 @@ Result<std::string> declarations(const ir::ZolvaIR& ir, const std::vector<std::s
     declared_names.reserve(declared.size());
     for (auto [name, type] : declared) declared_names.push_back(name);
     auto renames = declared_type_renames(declared_names, "channels.ts");
-    if (!renames) return std::unexpected(renames.error());
+    if (!renames) return pass_on(renames);
     std::vector<std::string> decls;
     for (auto [name, type] : declared) decls.push_back(ts_type_declaration(name, *type, *renames));
     return join(decls, "\n\n");
@@ -276,15 +276,14 @@ public:
     std::string_view name() const override { return "channels"; }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         if (ir.channels.empty()) return {};
-        if (auto claimed = claim_channel_names(ir.channels); !claimed)
-            return std::unexpected(claimed.error());
+        if (auto claimed = claim_channel_names(ir.channels); !claimed) return pass_on(claimed);
         std::vector<ChannelView> views;
         views.reserve(ir.channels.size());
         auto module_names = hooks_module_names(ir.channels);
         for (const auto& channel : ir.channels) views.push_back(make_channel_view(channel, module_names));
         std::vector<std::string_view> names = named_types(ir.channels);
         auto decls = declarations(ir, names);
-        if (!decls) return std::unexpected(decls.error());
+        if (!decls) return pass_on(decls);
         ChannelsTypes types{std::move(*decls), views};
         ChannelsHooks hooks{hook_imports(names, module_names), views};
         std::vector<EmittedFile> files;

@@ -48,11 +48,9 @@ Result<void> claim_file(Claims& claims, std::string_view path, std::string_view 
     if (fresh) return {};
     const Claims::Holder& holder = at->second;
     if (holder.name == path)
-        return std::unexpected(
-            make_error(holder.item + " and " + std::string(item) + " both write " + quote(path)));
-    return std::unexpected(make_error(holder.item + " and " + std::string(item) + " write " +
-                                      quote(holder.name) + " and " + quote(path) +
-                                      ", which differ only in letter case"));
+        return fail(holder.item + " and " + std::string(item) + " both write " + quote(path));
+    return fail(holder.item + " and " + std::string(item) + " write " + quote(holder.name) + " and " +
+                quote(path) + ", which differ only in letter case");
 }
 
 Result<void> claim_identifier(Claims& claims, std::string_view scope, std::string_view identifier,
@@ -61,8 +59,8 @@ Result<void> claim_identifier(Claims& claims, std::string_view scope, std::strin
     key.assign(scope).append(1, '\0').append(identifier);
     auto [at, fresh] = claims.identifiers.try_emplace(key, item);
     if (fresh) return {};
-    return std::unexpected(make_error(at->second + " and " + std::string(item) + " both become " +
-                                      quote(identifier) + " in " + std::string(scope)));
+    return fail(at->second + " and " + std::string(item) + " both become " + quote(identifier) + " in " +
+                std::string(scope));
 }
 
 Error illegal_name(std::string_view item, std::string_view candidate) {

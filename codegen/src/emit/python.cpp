@@ -387,7 +387,7 @@ Result<void> check_refs(const ir::TypeShape& shape) {
     std::vector<std::string_view> refs;
     collect_refs(shape, refs);
     for (auto ref : refs)
-        if (auto name = python_class_name(ref); !name) return std::unexpected(name.error());
+        if (auto name = python_class_name(ref); !name) return pass_on(name);
     return {};
 }
 
@@ -430,7 +430,7 @@ std::string model_config(const std::vector<FieldView>& fields) {
 // ---- The view of types.py ----
 
 Result<FieldView> field_view(const ir::StructField& field, const std::string& owner) {
-    if (auto refs = check_refs(field.shape); !refs) return std::unexpected(refs.error());
+    if (auto refs = check_refs(field.shape); !refs) return pass_on(refs);
     if (auto choices = check_choices(field.shape, item("field", field.name) + " of " + owner); !choices)
         return pass_on(choices);
     std::string type = python_type(field.shape);
@@ -438,7 +438,7 @@ Result<FieldView> field_view(const ir::StructField& field, const std::string& ow
     if (optional && !type.ends_with(kNoneSuffix)) type += kNoneSuffix;
     auto ident = legal_python_name(item("field", field.name) + " of " + owner,
                                    python_field_ident(field.name, optional));
-    if (!ident) return std::unexpected(ident.error());
+    if (!ident) return pass_on(ident);
     auto wire = wire_name(field.name, *ident);
     return FieldView{std::move(*ident), std::move(type), optional, std::move(wire)};
 }
@@ -451,7 +451,7 @@ Result<void> add_fields(TypeBlockView& view, const ir::body::Struct& body) {
     view.fields.reserve(body.fields.size());
     for (const auto& field : body.fields) {
         auto field_result = field_view(field, owner);
-        if (!field_result) return std::unexpected(field_result.error());
+        if (!field_result) return pass_on(field_result);
         auto claimed =
             claim_identifier(fields, scope, field_result->ident, item("field", field.name) + " of " + owner);
         if (!claimed) return claimed;
@@ -463,17 +463,17 @@ Result<void> add_fields(TypeBlockView& view, const ir::body::Struct& body) {
 
 Result<TypeBlockView> type_block_view(Claims& claims, const std::string& name, const ir::NamedType& type) {
     auto pascal = python_class_name(name);
-    if (!pascal) return std::unexpected(pascal.error());
+    if (!pascal) return pass_on(pascal);
     if (auto claimed = claim_identifier(claims, "types.py", *pascal, item("type", name)); !claimed)
-        return std::unexpected(claimed.error());
+        return pass_on(claimed);
     TypeBlockView view{name, std::move(*pascal), false, {}, {}, {}};
     if (const auto* s = std::get_if<ir::body::Struct>(&type.value)) {
         view.is_class = true;
-        if (auto added = add_fields(view, *s); !added) return std::unexpected(added.error());
+        if (auto added = add_fields(view, *s); !added) return pass_on(added);
         return view;
     }
     if (const auto* shape = import_time_shape(type)) {
-        if (auto refs = check_refs(*shape); !refs) return std::unexpected(refs.error());
+        if (auto refs = check_refs(*shape); !refs) return pass_on(refs);
         if (auto choices = check_choices(*shape, item("type", name)); !choices) return pass_on(choices);
     }
     if (const auto* e = std::get_if<ir::body::Enum>(&type.value); e && e->values.empty())
@@ -497,13 +497,12 @@ Result<TypesView> make_types_view(Claims& claims, const ir::NameMap<ir::NamedTyp
         pydantic.insert(pydantic.end(), {"ConfigDict", "Field"});
     std::vector<std::string_view> imports{"Any", "Literal"};
     imports.insert(imports.end(), pydantic.begin(), pydantic.end());
-    if (auto reserved = reserve(claims, "types.py", "import", imports); !reserved)
-        return std::unexpected(reserved.error());
+    if (auto reserved = reserve(claims, "types.py", "import", imports); !reserved) return pass_on(reserved);
     TypesView view{{}, {}, join(std::vector<std::string>(pydantic.begin(), pydantic.end()), ", ")};
     view.blocks.reserve(types.size());
     for (const auto& [name, type] : types) {
         auto block = type_block_view(claims, name, type);
-        if (!block) return std::unexpected(block.error());
+        if (!block) return pass_on(block);
         view.blocks.push_back(std::move(*block));
     }
     view.order = block_order(types);
@@ -585,16 +584,16 @@ Result<CallView> call_view(Claims& claims, const ir::NameMap<ir::NamedType>& typ
                            const ir::ZolvaFunction& function) {
     std::string function_item = item("function", function.name);
     auto method = legal_python_name(function_item, "call_" + snake_case(function.name));
-    if (!method) return std::unexpected(method.error());
+    if (!method) return pass_on(method);
     if (auto claimed = claim_identifier(claims, kClientScope, *method, function_item); !claimed)
-        return std::unexpected(claimed.error());
+        return pass_on(claimed);
     auto out = python_class_name(function.output);
-    if (!out) return std::unexpected(out.error());
+    if (!out) return pass_on(out);
     CallView view{std::move(*method), "", python_string_body(function.name), "", *out, ""};
     if (function.has_input) {
         auto input =
             function.input ? python_class_name(*function.input) : Result<std::string>("dict[str, Any]");
-        if (!input) return std::unexpected(input.error());
+        if (!input) return pass_on(input);
         view.input_sig = ", args: " + *input;
         view.call_args = call_args(types, holding, function, *input);
     } else {
@@ -640,15 +639,15 @@ Result<std::vector<ParamView>> param_views(const std::string& group, const ir::Z
     Claims claims;  // the methods' own names, checked apart from every other scope
     std::string scope = "method " + subscribe;
     if (auto reserved = reserve(claims, scope, "generated parameter", {"self", "callback", "raw"}); !reserved)
-        return std::unexpected(reserved.error());
+        return pass_on(reserved);
     std::vector<ParamView> params;
     params.reserve(context.params.size());
     for (const auto& [name, param] : context.params) {
         std::string param_item = item("parameter", name) + " of " + item("context group", group);
         auto ident = legal_python_name(param_item, python_ident(name));
-        if (!ident) return std::unexpected(ident.error());
+        if (!ident) return pass_on(ident);
         if (auto claimed = claim_identifier(claims, scope, *ident, param_item); !claimed)
-            return std::unexpected(claimed.error());
+            return pass_on(claimed);
         params.push_back(
             {std::move(*ident), python_string_body(name), primitive_type(param.type), param.required});
     }
@@ -659,11 +658,11 @@ Result<FieldView> member_view(Claims& claims, const std::string& data_class,
                               const ir::ZolvaFunction& function) {
     std::string function_item = item("function", function.name);
     auto ident = legal_python_name(function_item, python_field_ident(function.name, false));
-    if (!ident) return std::unexpected(ident.error());
+    if (!ident) return pass_on(ident);
     if (auto claimed = claim_identifier(claims, "class " + data_class, *ident, function_item); !claimed)
-        return std::unexpected(claimed.error());
+        return pass_on(claimed);
     auto type = python_class_name(function.output);
-    if (!type) return std::unexpected(type.error());
+    if (!type) return pass_on(type);
     if (function.output_nullable) *type += kNoneSuffix;
     auto wire = wire_name(function.name, *ident);
     return FieldView{std::move(*ident), std::move(*type), false, std::move(wire)};
@@ -673,12 +672,12 @@ Result<void> claim_context_names(Claims& claims, const ContextView& view, const 
     for (const std::string& method :
          {"fetch_" + view.snake + "_context", "subscribe_" + view.snake + "_context"}) {
         auto legal = legal_python_name(group_item, method);
-        if (!legal) return std::unexpected(legal.error());
+        if (!legal) return pass_on(legal);
         if (auto claimed = claim_identifier(claims, kClientScope, method, group_item); !claimed)
             return claimed;
     }
     auto legal = legal_python_name(group_item, view.data_class);
-    if (!legal) return std::unexpected(legal.error());
+    if (!legal) return pass_on(legal);
     return claim_identifier(claims, "client.py", view.data_class, group_item);
 }
 
@@ -687,15 +686,15 @@ Result<ContextView> context_view(Claims& claims, const std::string& name, const 
     ContextView view{
         python_string_body(name), snake_case(name), pascal_case(name) + "ContextData", {}, {}, {}, {}};
     if (auto claimed = claim_context_names(claims, view, item("context group", name)); !claimed)
-        return std::unexpected(claimed.error());
+        return pass_on(claimed);
     auto params = param_views(name, context, "subscribe_" + view.snake + "_context");
-    if (!params) return std::unexpected(params.error());
+    if (!params) return pass_on(params);
     view.param_sig = param_sig(*params);
     view.param_dict = param_dict(*params);
     Claims member_names;
     for (const ir::ZolvaFunction* function : members_of(members, name)) {
         auto member = member_view(member_names, view.data_class, *function);
-        if (!member) return std::unexpected(member.error());
+        if (!member) return pass_on(member);
         view.members.push_back(std::move(*member));
     }
     view.config = model_config(view.members);
@@ -736,20 +735,19 @@ Result<void> claim_client_module(Claims& claims, const std::vector<std::string_v
 Result<ClientView> make_client_view(Claims& claims, const ir::ZolvaIR& ir, const TypesView& types) {
     MembersByContext members = members_by_context(ir.functions);
     auto pydantic = client_pydantic(ir, members);
-    if (auto claimed = claim_client_module(claims, pydantic, types); !claimed)
-        return std::unexpected(claimed.error());
+    if (auto claimed = claim_client_module(claims, pydantic, types); !claimed) return pass_on(claimed);
     ClientView view{join(std::vector<std::string>(pydantic.begin(), pydantic.end()), ", "), {}, {}};
     view.contexts.reserve(ir.contexts.size());
     for (const auto& [name, context] : ir.contexts) {
         auto context_result = context_view(claims, name, context, members);
-        if (!context_result) return std::unexpected(context_result.error());
+        if (!context_result) return pass_on(context_result);
         view.contexts.push_back(std::move(*context_result));
     }
     NameSet holding = holding_renamed(ir.types);
     for (const auto& function : ir.functions) {
         if (!has_call_module(function)) continue;
         auto call = call_view(claims, ir.types, holding, function);
-        if (!call) return std::unexpected(call.error());
+        if (!call) return pass_on(call);
         view.calls.push_back(std::move(*call));
     }
     return view;
@@ -758,9 +756,9 @@ Result<ClientView> make_client_view(Claims& claims, const ir::ZolvaIR& ir, const
 Result<PythonView> make_view(const ir::ZolvaIR& ir) {
     Claims claims = claims_for(ir);
     auto types = make_types_view(claims, ir.types);
-    if (!types) return std::unexpected(types.error());
+    if (!types) return pass_on(types);
     auto client = make_client_view(claims, ir, *types);
-    if (!client) return std::unexpected(client.error());
+    if (!client) return pass_on(client);
     return PythonView{std::move(*types), std::move(*client)};
 }
 
@@ -864,7 +862,7 @@ public:
 
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         auto view = make_view(ir);
-        if (!view) return std::unexpected(view.error());
+        if (!view) return pass_on(view);
         std::vector<EmittedFile> files;
         files.reserve(3);
         files.push_back({"types.py", render_types(view->types)});

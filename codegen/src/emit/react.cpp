@@ -385,7 +385,7 @@ public:
         if (auto claimed =
                 claim_adapter_exports(ir, "react.tsx", kFixedExports, exported_names(ir, selection), names);
             !claimed)
-            return std::unexpected(claimed.error());
+            return pass_on(claimed);
         std::vector<EmittedFile> files;
         files.push_back({"react.tsx", render_module(make_view(ir, std::move(selection), names))});
         return files;

@@ -199,7 +199,7 @@ Result<void> check_identifier(std::string_view identifier, std::string_view owne
 
 Result<std::string> model_ident(std::string_view type_name, std::string_view user) {
     std::string ident = rust_type_ident(type_name);
-    if (auto checked = check_identifier(ident, user); !checked) return std::unexpected(checked.error());
+    if (auto checked = check_identifier(ident, user); !checked) return pass_on(checked);
     return ident;
 }
 
@@ -230,7 +230,7 @@ Result<void> add_data_members(ContextTemplate& view, std::span<const ir::ZolvaFu
     for (const auto* function : members) {
         std::string member_item = item("function", function->name) + " of " + std::string(group_item);
         auto ty = model_ident(function->output, member_item);
-        if (!ty) return std::unexpected(ty.error());
+        if (!ty) return pass_on(ty);
         if (add_model(*ty, uses, imports))
             if (auto claimed = claim_identifier(claims, view.path, *ty, item("type", function->output));
                 !claimed)
@@ -289,13 +289,10 @@ Result<ContextTemplate> make_context_view(const std::string& name, std::string_v
                          rust_string_text(name),
                          rust_format_text(name)};
     std::string group_item = item("context group", name);
-    if (auto claimed = claim_context_names(view, stem, group_item, claims); !claimed)
-        return std::unexpected(claimed.error());
+    if (auto claimed = claim_context_names(view, stem, group_item, claims); !claimed) return pass_on(claimed);
     ModuleNames uses = context_module_names(group, members);
-    if (auto added = add_data_members(view, members, uses, group_item, claims); !added)
-        return std::unexpected(added.error());
-    if (auto added = add_param_members(view, group, group_item); !added)
-        return std::unexpected(added.error());
+    if (auto added = add_data_members(view, members, uses, group_item, claims); !added) return pass_on(added);
+    if (auto added = add_param_members(view, group, group_item); !added) return pass_on(added);
     return view;
 }
 
@@ -311,13 +308,13 @@ Result<void> add_call_types(CallTemplate& view, const ir::ZolvaFunction& functio
     ModuleNames uses = call_module_names(function);
     UniqueList imports;
     auto output = model_ident(function.output, owner);
-    if (!output) return std::unexpected(output.error());
+    if (!output) return pass_on(output);
     add_model(*output, uses, imports);
     view.output = function.output_nullable ? "Option<" + *output + ">" : *output;
     std::string input(kUntypedArgsType);
     if (function.input) {
         auto ident = model_ident(*function.input, owner);
-        if (!ident) return std::unexpected(ident.error());
+        if (!ident) return pass_on(ident);
         input = std::move(*ident);
         add_model(input, uses, imports);
     }
@@ -340,13 +337,10 @@ Result<CallTemplate> make_call_view(const ir::ZolvaFunction& function, std::stri
                       rust_format_text(function.name),
                       kNoArgsValue};
     std::string function_item = item("function", function.name);
-    if (auto checked = check_stem(stem, function_item); !checked) return std::unexpected(checked.error());
-    if (auto claimed = claim_file(claims, view.path, function_item); !claimed)
-        return std::unexpected(claimed.error());
-    if (auto checked = check_identifier("call_" + view.fn, function_item); !checked)
-        return std::unexpected(checked.error());
-    if (auto typed = add_call_types(view, function, function_item); !typed)
-        return std::unexpected(typed.error());
+    if (auto checked = check_stem(stem, function_item); !checked) return pass_on(checked);
+    if (auto claimed = claim_file(claims, view.path, function_item); !claimed) return pass_on(claimed);
+    if (auto checked = check_identifier("call_" + view.fn, function_item); !checked) return pass_on(checked);
+    if (auto typed = add_call_types(view, function, function_item); !typed) return pass_on(typed);
     return view;
 }
 
@@ -358,7 +352,7 @@ Result<void> add_context_views(CrateView& view, const ir::ZolvaIR& ir, Claims& c
     for (const auto& [name, group] : ir.contexts) {
         std::string stem = module_stem(name);
         auto context = make_context_view(name, stem, group, members_of(members, name), claims);
-        if (!context) return std::unexpected(context.error());
+        if (!context) return pass_on(context);
         view.contexts.push_back(std::move(*context));
         folder.stems.push_back(std::move(stem));
     }
@@ -373,7 +367,7 @@ Result<void> add_call_views(CrateView& view, const ir::ZolvaIR& ir, Claims& clai
         if (!has_call_module(function)) continue;
         std::string stem = module_stem(function.camel);
         auto call = make_call_view(function, stem, claims);
-        if (!call) return std::unexpected(call.error());
+        if (!call) return pass_on(call);
         view.calls.push_back(std::move(*call));
         std::ranges::find(folders, call_folder(function), &ModFolder::name)->stems.push_back(std::move(stem));
     }
@@ -386,8 +380,8 @@ Result<CrateView> make_view(const ir::ZolvaIR& ir, const config::Config& config)
     CrateView view{
         config.rust_crate_name.value_or("zolva_client"), kernel_entry(config.rust_kernel), {}, {}, {}, {}};
     Claims claims = claims_for(ir);
-    if (auto added = add_context_views(view, ir, claims); !added) return std::unexpected(added.error());
-    if (auto added = add_call_views(view, ir, claims); !added) return std::unexpected(added.error());
+    if (auto added = add_context_views(view, ir, claims); !added) return pass_on(added);
+    if (auto added = add_call_views(view, ir, claims); !added) return pass_on(added);
     return view;
 }
 
@@ -456,9 +450,9 @@ public:
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
                                           const config::Config& config) const override {
         auto types_rs = emit_types_file(ir);
-        if (!types_rs) return std::unexpected(types_rs.error());
+        if (!types_rs) return pass_on(types_rs);
         auto view = make_view(ir, config);
-        if (!view) return std::unexpected(view.error());
+        if (!view) return pass_on(view);
         return render_crate(*view, std::move(*types_rs));
     }
 };

@@ -159,7 +159,7 @@ Result<StructDecl> struct_view(std::string_view name, const std::vector<ir::Stru
         state.item = field_item;
         RustField field = make_rust_field(ir_field.name, field_type(name, ir_field, state));
         if (auto claimed = claim_member(field_names, field, name, field_item); !claimed)
-            return std::unexpected(claimed.error());
+            return pass_on(claimed);
         decl.fields.push_back(std::move(field));
     }
     state.item = std::move(type_item);
@@ -176,7 +176,7 @@ Result<EnumDecl> enum_view(std::string_view name, const std::vector<std::string>
         std::string variant = enum_variant_ident(values[i], i);
         std::string value_item = item("enum value", values[i]) + " of " + std::string(owner);
         if (auto claimed = claim_identifier(claims, scope, variant, value_item); !claimed)
-            return std::unexpected(claimed.error());
+            return pass_on(claimed);
         bool renamed = variant != values[i];
         decl.variants.push_back({std::move(variant), values[i], renamed});
     }
@@ -293,7 +293,7 @@ Result<TypeMapState> make_types_state(const ir::ZolvaIR& ir, std::vector<std::st
     for (const auto& [type_name, named] : ir.types) {
         idents.push_back(rust_type_ident(type_name));
         if (auto claimed = claim_type(state, idents.back(), item("type", type_name)); !claimed)
-            return std::unexpected(claimed.error());
+            return pass_on(claimed);
     }
     state.std_names = std_names_beside(idents);
     state.boxed_fields = fields_closing_cycles(ir);
@@ -308,7 +308,7 @@ Result<void> write_named_declarations(std::string& out, const ir::ZolvaIR& ir,
         if (i) out += '\n';
         state.item = item("type", type_name);
         auto decl = std::visit(DeclView{idents[i++], state}, named.value);
-        if (!decl) return std::unexpected(decl.error());
+        if (!decl) return pass_on(decl);
         render_decl(out, *decl);
     }
     return {};
@@ -319,7 +319,7 @@ Result<void> write_inline_enums(std::string& out, TypeMapState& state) {
         const EnumCtx& lifted = state.inline_enums[i];
         if (auto claimed = claim_type(state, lifted.name, lifted.item); !claimed) return claimed;
         auto decl = enum_view(lifted.name, lifted.values, lifted.item);
-        if (!decl) return std::unexpected(decl.error());
+        if (!decl) return pass_on(decl);
         if (i) out += '\n';
         render_enum(out, *decl);
     }
@@ -399,7 +399,7 @@ std::unordered_set<const ir::StructField*> fields_closing_cycles(const ir::Zolva
 Result<std::string> emit_struct_decl(std::string_view name, const std::vector<ir::StructField>& fields,
                                      TypeMapState& state) {
     auto decl = struct_view(name, fields, state);
-    if (!decl) return std::unexpected(decl.error());
+    if (!decl) return pass_on(decl);
     std::string out;
     render_struct(out, *decl);
     return out;
@@ -408,7 +408,7 @@ Result<std::string> emit_struct_decl(std::string_view name, const std::vector<ir
 Result<std::string> emit_string_enum(std::string_view name, const std::vector<std::string>& values,
                                      std::string_view owner) {
     auto decl = enum_view(name, values, owner);
-    if (!decl) return std::unexpected(decl.error());
+    if (!decl) return pass_on(decl);
     std::string out;
     render_enum(out, *decl);
     return out;
@@ -416,7 +416,7 @@ Result<std::string> emit_string_enum(std::string_view name, const std::vector<st
 
 Result<std::string> emit_type_alias(std::string_view name, const ir::TypeShape& target, TypeMapState& state) {
     auto decl = alias_view(name, target, state);
-    if (!decl) return std::unexpected(decl.error());
+    if (!decl) return pass_on(decl);
     std::string out;
     render_decl(out, *decl);
     return out;
@@ -431,7 +431,7 @@ std::string emit_transparent_array(std::string_view name, const ir::TypeShape& e
 Result<std::string> emit_types_file(const ir::ZolvaIR& ir) {
     std::vector<std::string> idents;
     auto state = make_types_state(ir, idents);
-    if (!state) return std::unexpected(state.error());
+    if (!state) return pass_on(state);
     // The declarations are written in place; the first failure stops the writing.
     Result<void> written;
     auto named = [&](std::string& out) { written = write_named_declarations(out, ir, idents, *state); };
@@ -439,7 +439,7 @@ Result<std::string> emit_types_file(const ir::ZolvaIR& ir) {
         if (written) written = write_inline_enums(out, *state);
     };
     std::string text = render(kTypesFile, {{"Declarations", named}, {"InlineEnums", lifted}});
-    if (!written) return std::unexpected(written.error());
+    if (!written) return pass_on(written);
     return text;
 }
 

@@ -513,10 +513,9 @@ Result<TypeRenames> claim_names(const ir::ZolvaIR& ir, const MembersByContext& m
     auto renames = declared_type_renames(type_names, "types.ts");
     if (!renames) return renames;
     Claims claims = claims_for(ir);
-    if (auto claimed = claim_type_names(ir, claims); !claimed) return std::unexpected(claimed.error());
-    if (auto claimed = claim_context_names(ir, members, claims); !claimed)
-        return std::unexpected(claimed.error());
-    if (auto claimed = claim_call_names(ir, claims); !claimed) return std::unexpected(claimed.error());
+    if (auto claimed = claim_type_names(ir, claims); !claimed) return pass_on(claimed);
+    if (auto claimed = claim_context_names(ir, members, claims); !claimed) return pass_on(claimed);
+    if (auto claimed = claim_call_names(ir, claims); !claimed) return pass_on(claimed);
     return renames;
 }
 
@@ -528,7 +527,7 @@ public:
                                           const config::Config& config) const override {
         MembersByContext members = members_by_context(ir.functions);
         auto renames = claim_names(ir, members);
-        if (!renames) return std::unexpected(renames.error());
+        if (!renames) return pass_on(renames);
         std::vector<EmittedFile> files;
         files.reserve(ir.contexts.size() + ir.functions.size() + 2);
         files.push_back({"types.ts", render_types(ir, *renames)});

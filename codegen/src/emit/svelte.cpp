@@ -109,7 +109,7 @@ class SvelteAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "svelte"; }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
-        if (auto claimed = claim_names(ir); !claimed) return std::unexpected(claimed.error());
+        if (auto claimed = claim_names(ir); !claimed) return pass_on(claimed);
         std::vector<EmittedFile> files;
         files.push_back({"svelte.ts", render_module(make_view(ir))});
         return files;

@@ -106,8 +106,7 @@ Result<TypeRenames> declared_type_renames(std::span<const std::string_view> name
         std::string owner = item("type", name);
         if (!is_identifier_name(name)) return std::unexpected(illegal_name(owner, name));
         std::string local = local_type_name(name, {});
-        if (auto claimed = claim_identifier(claims, module, local, owner); !claimed)
-            return std::unexpected(claimed.error());
+        if (auto claimed = claim_identifier(claims, module, local, owner); !claimed) return pass_on(claimed);
         if (local != name) renames.emplace(name, std::move(local));
     }
     return renames;

@@ -207,8 +207,7 @@ public:
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         AdapterSelection selection = select_adapter_parts(ir);
         std::vector<std::string_view> names = module_names(ir, selection);
-        if (auto claimed = claim_names(ir, selection, names); !claimed)
-            return std::unexpected(claimed.error());
+        if (auto claimed = claim_names(ir, selection, names); !claimed) return pass_on(claimed);
         std::vector<EmittedFile> files;
         files.push_back({"vue.ts", render_module(make_view(ir, std::move(selection), names))});
         return files;
