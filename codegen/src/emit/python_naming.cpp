@@ -1,14 +1,13 @@
 #include "emit/python_naming.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
+#include "emit/code_points.hpp"
 #include "emit/string_escape.hpp"
 
 namespace zolva::emit {
@@ -42,6 +41,9 @@ bool shadows_base_model(std::string_view ident) {
     return ident.starts_with("model_") || is_one_of(kBaseModelAttributes, ident);
 }
 
+bool starts_python_identifier(UChar32 c) { return c == '_' || u_hasBinaryProperty(c, UCHAR_XID_START); }
+bool continues_python_identifier(UChar32 c) { return c == '_' || u_hasBinaryProperty(c, UCHAR_XID_CONTINUE); }
+
 }  // namespace
 
 std::string python_ident(std::string_view name) {
@@ -66,18 +68,8 @@ std::string python_field_ident(std::string_view name, bool bound) {
 }
 
 bool is_python_identifier(std::string_view text) {
-    if (text.empty() || text.size() > INT32_MAX || is_one_of(kPythonKeywords, text)) return false;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t i = 0; i < length;) {
-        bool first = i == 0;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-        if (c == '_') continue;
-        if (!u_hasBinaryProperty(c, first ? UCHAR_XID_START : UCHAR_XID_CONTINUE)) return false;
-    }
-    return true;
+    return !is_one_of(kPythonKeywords, text) &&
+           is_identifier_text(text, starts_python_identifier, continues_python_identifier);
 }
 
 Result<std::string> legal_python_name(std::string_view item, std::string candidate) {

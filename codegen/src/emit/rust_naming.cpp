@@ -1,15 +1,14 @@
 #include "emit/rust_naming.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <optional>
 #include <unordered_set>
 
 #include "emit/casing.hpp"
+#include "emit/code_points.hpp"
 #include "emit/string_escape.hpp"
 
 namespace zolva::emit {
@@ -76,32 +75,13 @@ void append_toml_escape(std::string& out, char c) {
     }
 }
 
-// The code points of a text in order; an invalid byte gives a negative value.
-template <typename Visit>
-void for_each_code_point(std::string_view text, Visit visit) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t offset = 0;
-    while (offset < length) {
-        std::int32_t start = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        visit(c, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
-    }
-}
-
 bool is_xid_start(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_XID_START); }
 bool is_xid_continue(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_XID_CONTINUE); }
 
+bool starts_rust_identifier(UChar32 c) { return c == '_' || is_xid_start(c); }
+
 bool is_plain_identifier(std::string_view text) {
-    if (text.empty() || text == "_") return false;
-    bool first = true;
-    bool legal = true;
-    for_each_code_point(text, [&](UChar32 c, std::string_view) {
-        legal = legal && (first ? is_xid_start(c) || c == '_' : is_xid_continue(c));
-        first = false;
-    });
-    return legal;
+    return text != "_" && is_identifier_text(text, starts_rust_identifier, is_xid_continue);
 }
 
 bool may_be_raw(std::string_view name) {

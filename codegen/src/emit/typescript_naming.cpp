@@ -1,11 +1,11 @@
 #include "emit/typescript_naming.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 
 #include "emit/claims.hpp"
+#include "emit/code_points.hpp"
 #include "emit/string_escape.hpp"
 
 namespace zolva::emit {
@@ -50,18 +50,7 @@ std::string quoted(std::string_view text, char quote) {
 
 }  // namespace
 
-bool is_identifier_name(std::string_view name) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
-    const auto length = static_cast<std::int32_t>(name.size());
-    if (length == 0) return false;
-    std::int32_t at = 0;
-    for (bool first = true; at < length; first = false) {
-        UChar32 c;
-        U8_NEXT(bytes, at, length, c);
-        if (c < 0 || !(first ? is_start(c) : is_continue(c))) return false;
-    }
-    return true;
-}
+bool is_identifier_name(std::string_view name) { return is_identifier_text(name, is_start, is_continue); }
 
 bool is_reserved_name(std::string_view name) { return contains(kReservedNames, name); }
 
