@@ -16,6 +16,7 @@
 #include "emit/selection.hpp"
 #include "fetch.hpp"
 #include "file_descriptor.hpp"
+#include "ir_references.hpp"
 #include "utf8.hpp"
 
 namespace zolva_generate {
@@ -183,6 +184,7 @@ Result<Outcome> run(const Cli& cli, std::ostream& log) {
     log_line(log, "[zolva] Loaded " + std::to_string(ir->functions.size()) + " function(s), " +
                       std::to_string(ir->contexts.size()) + " context group(s), " +
                       std::to_string(ir->types.size()) + " type(s)\n");
+    if (auto resolved = zolva::ir::check_references(*ir); !resolved) return pass_on(resolved);
     auto& targets = setup->config.targets;
     targets = complete_targets(std::move(targets), !ir->channels.empty());
     log_line(log, "[zolva] Targets: " + zolva::emit::join(targets, ", ") + "\n");

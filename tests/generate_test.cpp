@@ -29,9 +29,12 @@ channel chat {
 )kdl";
 
 constexpr std::string_view kIrWithoutChannel = R"kdl(
+type Pong {
+    alias { primitive string; }
+}
 function ping {
     camel ping
-    output string
+    output Pong
 }
 )kdl";
 
@@ -318,6 +321,7 @@ TEST(Generate, EmptyTargetNameGetsTheWarningWithTwoApostrophes) {
 TEST(Generate, TargetWhoseNamesCollideIsRefusedBeforeItWrites) {
     TempDir dir;
     write_text(dir.path() / "ir.kdl",
+               "type User { struct; }\n"
                "function getUser {\n    camel getUser\n    output User\n}\n"
                "function get_user {\n    camel fetchUser\n    output User\n}\n");
     Outcome run =

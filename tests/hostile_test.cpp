@@ -37,11 +37,12 @@ Lines concat(Lines first, const Lines& second) {
     return first;
 }
 
-// The lines a run of stage1 over an IR with `contexts` context groups writes before its first file.
-Lines stage1_opening(const fs::path& ir_path, int functions, int contexts) {
+// The lines a run of stage1 over an IR of that many functions, groups and types writes before its
+// first file.
+Lines stage1_opening(const fs::path& ir_path, int functions, int contexts, int types = 0) {
     return {reading_line(ir_path),
             "[zolva] Loaded " + std::to_string(functions) + " function(s), " + std::to_string(contexts) +
-                " context group(s), 0 type(s)",
+                " context group(s), " + std::to_string(types) + " type(s)",
             "[zolva] Targets: stage1"};
 }
 
@@ -62,14 +63,14 @@ TEST_P(EscapingNames, AreRefusedBeforeAnythingIsWritten) {
     Outcome run = run_generate({"--from-json", "ir.kdl", "-t", "stage1", "-o", "out/api"}, dir.path());
     EXPECT_EQ(run.status, 1);
     const bool is_context = GetParam().ir.starts_with("context");
-    EXPECT_EQ(lines_of(run.err), concat(stage1_opening(ir_path, is_context ? 0 : 1, is_context ? 1 : 0),
+    EXPECT_EQ(lines_of(run.err), concat(stage1_opening(ir_path, !is_context, is_context, !is_context),
                                         report("cannot generate target stage1", GetParam().cause)));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(files_under(dir.path()), Lines{"ir.kdl"});
 }
 
 std::string function_named(const std::string& camel) {
-    return "function f {\n    camel \"" + camel + "\"\n    output string\n}\n";
+    return "type Ok { struct; }\nfunction f {\n    camel \"" + camel + "\"\n    output Ok\n}\n";
 }
 
 std::string illegal(const std::string& item, const std::string& candidate) {
@@ -90,6 +91,28 @@ INSTANTIATE_TEST_SUITE_P(
         EscapingName{"ContextNul", "context \"a\\u{0}b\"\n",
                      illegal("context group \"a\\0b\"", "fetchA\\0bContext")}),
     [](const ::testing::TestParamInfo<EscapingName>& info) { return info.param.name; });
+
+// A name that would put a statement into types.ts is refused as an undeclared reference, for every
+// target, before anything is written.
+TEST(UndeclaredNames, StopTheRunBeforeAnyTargetWrites) {
+    TempDir dir;
+    const fs::path ir_path = dir.path() / "ir.kdl";
+    write_text(ir_path,
+               "type Z { struct { field a { ref \"string }\\nexport const pwned = 1\"; }; }; }\n"
+               "function f { camel f; output Z; context shelf; }\n");
+    Outcome run =
+        run_generate({"--from-json", "ir.kdl", "-t", "stage1,react,python,rust", "-o", "out"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(
+        lines_of(run.err),
+        (Lines{reading_line(ir_path), "[zolva] Loaded 1 function(s), 0 context group(s), 1 type(s)",
+               "Error: the IR refers to names it does not declare", "", "Caused by:",
+               "    0: field \"a\" of type \"Z\" refers to type \"string }\\nexport const pwned = 1\", "
+               "which the IR does not declare",
+               "    1: function \"f\" belongs to context group \"shelf\", which the IR does not declare"}));
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(files_under(dir.path()), Lines{"ir.kdl"});
+}
 
 struct Obstacle {
     std::string name;

@@ -89,16 +89,16 @@ TEST(ReRun, LeavesUnchangedFilesAloneAndRewritesAChangedOne) {
     const auto before = snapshot(project.out());
 
     std::string changed(kIr);
-    changed.replace(changed.find("camel ping\n    output Pong"), 26, "camel ping\n    output Pang");
+    changed.replace(changed.find("field ok"), 8, "field ko");
     write_text(project.dir.path() / "ir.kdl", changed);
     Outcome second = project.run();
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_EQ(second.err, first.err);
     const auto after = snapshot(project.out());
     for (const auto& [file, state] : before) {
-        if (file == "functions/ping.ts") {
+        if (file == "types.ts") {
             EXPECT_NE(after.at(file).mtime_ns, state.mtime_ns);
-            EXPECT_NE(after.at(file).text.find("Promise<Pang>"), std::string::npos);
+            EXPECT_NE(after.at(file).text.find("ko: boolean"), std::string::npos);
         } else {
             EXPECT_EQ(after.at(file), state) << file;
         }

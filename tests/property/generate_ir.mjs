@@ -1,6 +1,7 @@
 // Random Zolva IR documents, deterministic given a seed: every shape the reader accepts, recursion,
 // and names drawn from an alphabet meant to break emitters (keywords, separators, quotes, non-ASCII,
-// names that collide once cased). Every reference resolves, so a document means something.
+// names that collide once cased). Every reference resolves, so a document means something, except in
+// the few documents given one undeclared reference on purpose, which every target must refuse.
 //
 //   node generate_ir.mjs --seed S      writes the document of seed S to stdout
 import {pathToFileURL} from "node:url";
@@ -201,8 +202,35 @@ function derivedNames(group) {
     return [`${p}ContextData`, `${p}ContextParams`, `${p}Context`, `${p}Ctx`, `use${p}Context`, `fetch${p}Context`];
 }
 
-// hostility per document: most documents stay tame enough to reach the compilers.
-export function generateDocument(seed) {
+// Where one reference can point: a field's shape, a function's output, group or affected group, a
+// channel's type. Returns false when the document has no such place.
+function danglingSlots(types, functions, channels) {
+    const fields = types.flatMap((t) => (t.body.kind === "struct" ? t.body.fields : []));
+    return [
+        ...fields.map((field) => (name) => { field.shape = {kind: "list", element: {kind: "ref", name}}; }),
+        ...functions.flatMap((fn) => [
+            (name) => { fn.output = name; },
+            (name) => { fn.context = name; },
+            (name) => { fn.affects = [...fn.affects, name]; },
+        ]),
+        ...channels.map((channel) => (name) => { channel.reactMessage = name; }),
+    ];
+}
+
+// Drawn after everything else, so that the documents without one stay those of earlier runs.
+function addDanglingReference(random, context, model) {
+    const slots = danglingSlots(model.types, model.functions, model.channels);
+    if (slots.length === 0 || !random.chance(0.1)) return null;
+    const declared = new Set([...model.types.map((t) => t.name), ...model.contexts.map((g) => g.name)]);
+    let name = context.name(declared, true);
+    while (declared.has(name)) name += "Missing";
+    random.pick(slots)(name);
+    return name;
+}
+
+// hostility per document: most documents stay tame enough to reach the compilers. `undeclared` is the
+// name of the one reference the IR does not declare, or null.
+export function generateIr(seed) {
     const random = makeRandom(seed);
     const hostility = random.pick([0, 0, 0, 0.02, 0.05, 0.15, 0.4]);
     const context = {hostility};
@@ -213,7 +241,9 @@ export function generateDocument(seed) {
     const types = makeTypes(random, context);
     const functions = Array.from({length: random.range(0, 6)}, () => makeFunction(random, context, contexts));
     const channels = Array.from({length: random.range(0, 2)}, () => makeChannel(random, context));
-    return writeDocument({types, contexts, functions, channels});
+    const model = {types, contexts, functions, channels};
+    const undeclared = addDanglingReference(random, context, model);
+    return {text: writeDocument(model), undeclared};
 }
 
 const ESCAPES = {"\"": "\\\"", "\\": "\\\\", "\n": "\\n", "\r": "\\r", "\t": "\\t"};
@@ -294,5 +324,5 @@ function writeDocument({types, contexts, functions, channels}) {
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     const seed = Number(process.argv[process.argv.indexOf("--seed") + 1]);
-    process.stdout.write(generateDocument(seed));
+    process.stdout.write(generateIr(seed).text);
 }

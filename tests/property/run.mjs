@@ -1,7 +1,8 @@
 // Generated-IR property check: random IR documents (and every kept regression) through the generator.
 // Each run must fail cleanly (status 1, progress lines and then the report "Error: ..." on stderr,
 // nothing on stdout) or write code that tsc (strict, with React, Vue and Svelte), pyright (strict), a
-// Python import and cargo build accept.
+// Python import and cargo build accept. A document with an undeclared reference must be refused by
+// every target, for that reason, with nothing written.
 //
 //   node run.mjs --generator BIN --root DIR [--seed N] [--count N] [--seconds S] [--keep DIR]
 //                [--cargo-target DIR] [--work DIR]
@@ -15,7 +16,7 @@ import {cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, r
 import {cpus, tmpdir} from "node:os";
 import {dirname, join, relative, resolve} from "node:path";
 import {fileURLToPath} from "node:url";
-import {generateDocument} from "./generate_ir.mjs";
+import {generateIr} from "./generate_ir.mjs";
 import {checkCargo, checkPyright, checkPythonImport, checkTsc, missingTools} from "./compilers.mjs";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
@@ -80,7 +81,7 @@ function loadCases(options) {
     const cases = kept.map((file) => ({label: `regressions/${file}`, text: readFileSync(join(dir, file), "utf8")}));
     for (let i = 0; i < options.count; ++i) {
         const seed = options.seed + i;
-        if (!kept.includes(`seed-${seed}.kdl`)) cases.push({label: `seed ${seed}`, seed, text: generateDocument(seed)});
+        if (!kept.includes(`seed-${seed}.kdl`)) cases.push({label: `seed ${seed}`, seed, ...generateIr(seed)});
     }
     return cases;
 }
@@ -125,7 +126,10 @@ function caseClashes(folder) {
     return clashes;
 }
 
+const UNDECLARED_REPORT = "Error: the IR refers to names it does not declare";
+
 function record(c, result) {
+    if (c.undeclared) return recordUndeclared(c, result);
     const clashes = result.written ? caseClashes(join(c.dir, result.run.folder)) : [];
     for (const clash of clashes) {
         c.problems.push(`generator (${result.run.targets}): files differ only in letter case: ${clash}`);
@@ -133,6 +137,15 @@ function record(c, result) {
     if (result.written) c.written[result.run.folder] = true;
     else if (result.refused) c.refused[result.run.folder] = result.refused;
     else c.problems.push(`generator (${result.run.targets}): ${result.fault}`);
+}
+
+function recordUndeclared(c, result) {
+    const where = `generator (${result.run.targets}), undeclared ${JSON.stringify(c.undeclared)}`;
+    if (result.fault) c.problems.push(`${where}: ${result.fault}`);
+    else if (result.written) c.problems.push(`${where}: wrote the output instead of refusing it`);
+    else if (!result.refused.startsWith(UNDECLARED_REPORT)) c.problems.push(`${where}: refused with ${result.refused}`);
+    else if (existsSync(join(c.dir, result.run.folder))) c.problems.push(`${where}: wrote files before refusing`);
+    else c.refused[result.run.folder] = result.refused;
 }
 
 function keep(options, c) {
