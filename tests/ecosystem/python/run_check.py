@@ -50,8 +50,6 @@ def typecheck(args: argparse.Namespace) -> None:
         "extraPaths": [os.path.relpath(HERE, args.work)],
         "pythonVersion": "3.11",
         "typeCheckingMode": "strict",
-        # The generated headers import names that a given model may not use.
-        "reportUnusedImport": False,
         # The caller's one ignore comment must meet the error it expects.
         "reportUnnecessaryTypeIgnoreComment": True,
     }
