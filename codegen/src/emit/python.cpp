@@ -156,12 +156,11 @@ constexpr std::string_view kInit = R"py(
 struct ImportView {
     std::string_view module;
     std::vector<std::string> names;
-    bool listed = false;  // the model's names, as many as it has: one a line
-
+    bool listed = false;    // the model's names, as many as it has: one a line
     std::string_view note;  // a comment line above the statement, when not empty
 };
 
-ImportView library_import(std::string_view module, std::vector<std::string> names) {
+ImportView inline_import(std::string_view module, std::vector<std::string> names) {
     return {module, std::move(names), false, {}};
 }
 
@@ -556,16 +555,16 @@ bool any_type(const ir::NameMap<ir::NamedType>& types, bool (*test)(const ir::Na
 // types.py imports only what its blocks use.
 HeadView types_head(const ir::NameMap<ir::NamedType>& types) {
     HeadView head;
-    if (any_type(types, writes_literal)) head.groups.push_back({library_import("typing", {"Literal"})});
+    if (any_type(types, writes_literal)) head.groups.push_back({inline_import("typing", {"Literal"})});
     std::vector<std::string> pydantic;
     if (any_type(types, is_struct)) pydantic.emplace_back("BaseModel");
     if (any_type(types, has_renamed_field)) pydantic.insert(pydantic.end(), {"ConfigDict", "Field"});
-    if (!pydantic.empty()) head.groups.push_back({library_import("pydantic", std::move(pydantic))});
+    if (!pydantic.empty()) head.groups.push_back({inline_import("pydantic", std::move(pydantic))});
     return head;
 }
 
-// The names a module's head binds, but for the model's own, which their items claim: what it imports, and
-// `__all__`.
+// Claims what a module's head binds: the names it imports from elsewhere, and `__all__`. The model's own
+// names are claimed by the items they come from.
 Result<void> claim_head(Claims& claims, std::string_view scope, const HeadView& head) {
     for (const auto& group : head.groups)
         for (const auto& import : group) {
@@ -838,14 +837,14 @@ HeadView client_head(const ir::ZolvaIR& ir, const MembersByContext& members, con
     bool has_groups = !ir.contexts.empty();
     HeadView head{{"ZolvaClient"}, {}};
     std::vector<ImportView> standard;
-    if (has_groups) standard.push_back(library_import("collections.abc", {"Callable"}));
-    standard.push_back(library_import("typing", {"Any"}));
+    if (has_groups) standard.push_back(inline_import("collections.abc", {"Callable"}));
+    standard.push_back(inline_import("typing", {"Any"}));
     head.groups.push_back(std::move(standard));
     if (auto pydantic = client_pydantic(ir, members); !pydantic.empty())
-        head.groups.push_back({library_import("pydantic", std::move(pydantic))});
+        head.groups.push_back({inline_import("pydantic", std::move(pydantic))});
     std::vector<std::string> binding{"PyZolvaClient"};
     if (has_groups) binding.emplace_back("PyContextSubscription");
-    ImportView kernel = library_import("zolva_rust", std::move(binding));
+    ImportView kernel = inline_import("zolva_rust", std::move(binding));
     kernel.note = kBindingNote;
     head.groups.push_back({std::move(kernel)});
     NameSet used = client_types(ir, members);
@@ -893,7 +892,7 @@ Result<ClientView> make_client_view(Claims& claims, const ir::ZolvaIR& ir, const
 HeadView init_head(const TypesView& types) {
     HeadView head{{"ZolvaClient"}, {}};
     head.exports.insert(head.exports.end(), types.head.exports.begin(), types.head.exports.end());
-    std::vector<ImportView> imports{library_import(".client", {"ZolvaClient"})};
+    std::vector<ImportView> imports{inline_import(".client", {"ZolvaClient"})};
     if (!types.head.exports.empty()) imports.push_back(listed_import(".types", types.head.exports));
     head.groups.push_back(std::move(imports));
     return head;
