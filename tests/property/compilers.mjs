@@ -91,7 +91,7 @@ export async function checkPyright(options, cases) {
     if (packages.length === 0) return;
     const config = {
         include: packages, extraPaths: [join(options.root, "tests/ecosystem/python")], pythonVersion: "3.11",
-        typeCheckingMode: "strict", reportUnusedImport: false,
+        typeCheckingMode: "strict",
     };
     writeFileSync(join(options.work, "pyrightconfig.json"), JSON.stringify(config, null, 2));
     const python = execFileSync("python3", ["-c", "import sys; print(sys.executable)"], {encoding: "utf8"}).trim();

@@ -21,8 +21,7 @@ cat >"$work/pyrightconfig.json" <<JSON
     "include": ["todo_api", "docs_usage.py"],
     "extraPaths": ["$here"],
     "pythonVersion": "3.11",
-    "typeCheckingMode": "strict",
-    "reportUnusedImport": false
+    "typeCheckingMode": "strict"
 }
 JSON
 cd "$root"

@@ -2,12 +2,13 @@
 
 from __future__ import annotations
 
+from typing import Any
+
 import zolva_rust
 
 # docs:python
-from typing import Any
-
 from todo_api import CreateTodoInput, Todo, ZolvaClient
+from todo_api.client import TodoListContextData
 from zolva_rust import PyContextSubscription
 
 client = ZolvaClient("https://todo.example.com/api/zolva")
@@ -23,8 +24,8 @@ def open_titles(list_id: int) -> list[str]:
 
 
 def watch(list_id: int) -> PyContextSubscription:
-    def changed(data: dict[str, Any]) -> None:
-        print("todo list changed:", data["list_todos"]["title"])
+    def changed(data: TodoListContextData) -> None:
+        print("todo list changed:", data.list_todos.title)
 
     return client.subscribe_todo_list_context(list_id, changed)
 # end
@@ -41,8 +42,7 @@ def main() -> None:
     assert open_titles(1) == ["Buy milk"]
     assert watch(1).params == {"list_id": 1}
     assert zolva_rust.clients[0].base_url == "https://todo.example.com/api/zolva"
-    assert zolva_rust.log[0] == ("call", "create_todo",
-                                 {"list_id": 1, "title": "Buy milk", "priority": "high", "due_date": None})
+    assert zolva_rust.log[0] == ("call", "create_todo", {"list_id": 1, "title": "Buy milk", "priority": "high"})
     assert [entry[0] for entry in zolva_rust.log] == ["call", "fetch_context", "subscribe_context"]
     print("docs usage: ok")
 

@@ -12,7 +12,6 @@ import caller
 import zolva_rust
 from pydantic import ValidationError
 from gen_pkg import (
-    CreateTodoInput,
     DeleteResult,
     Document,
     Health,
@@ -123,12 +122,17 @@ def check_contexts(client: ZolvaClient) -> None:
     expect(admin.model_dump() == {}, "context without members")
     expect(zolva_rust.log[-1] == ("fetch_context", "admin", {"for": "ops", "limit": 10}), "admin parameters")
 
-    received: list[dict[str, Any]] = []
-    sub = client.subscribe_todos_context(status="open", owner_id=3, callback=received.append)
+    # A callback receives the group's data model, as the fetch returns it.
+    todo_updates: list[TodosContextData] = []
+    sub = client.subscribe_todos_context(status="open", owner_id=3, callback=todo_updates.append)
     expect(sub.context == "todos" and sub.params["ownerId"] == 3, "todos subscription")
-    client.subscribe_session_context(received.append)
-    client.subscribe_admin_context("ops", 5, received.append)
-    expect(len(received) == 3 and received[1]["getMe"] == ALICE, "subscription callbacks")
+    expect(todo_updates == [client.fetch_todos_context(owner_id=3)], "todos callback given the data model")
+    session_updates: list[SessionContextData] = []
+    client.subscribe_session_context(session_updates.append)
+    expect(len(session_updates) == 1 and session_updates[0].get_me == User(**ALICE), "session callback by Python names")
+    admin_updates: list[AdminContextData] = []
+    client.subscribe_admin_context("ops", 5, admin_updates.append)
+    expect(admin_updates == [client.fetch_admin_context("ops", 5)], "callback of a group without members")
 
 
 def check_calls(client: ZolvaClient) -> None:
@@ -142,10 +146,11 @@ def check_calls(client: ZolvaClient) -> None:
     })
     created: Todo = caller.create(client)
     expect(created.id == 1 and created.content_type == "text/plain", "createTodo result")
-    expect(zolva_rust.log[-1] == ("call", "createTodo", {"title": "write tests", "priority": "high", "tags": None}),
-           "createTodo arguments dumped from the input model")
+    expect(zolva_rust.log[-1] == ("call", "createTodo", {"title": "write tests", "priority": "high"}),
+           "createTodo arguments dumped from the input model, without the fields left unset")
     updated: Todo | None = client.call_update_todo(UpdateTodoInput(id=1, done=True))
     expect(updated is None, "nullable output passed through as None")
+    expect(zolva_rust.log[-1] == ("call", "updateTodo", {"id": 1, "done": True}), "partial update sends what was set")
     zolva_rust.canned_calls["updateTodo"] = TODO
     expect(client.call_update_todo(UpdateTodoInput(id=1)) == Todo(**TODO), "nullable output with a value")
     deleted: DeleteResult = client.call_delete_todo({"id": 1})

@@ -1,9 +1,9 @@
 """Checks the generated Python client: generate it, run it against the stand-in binding, type-check it.
 
 Steps, run one per invocation so each is its own test:
-  generate  runs the generator on the fixture into <work>/gen_pkg
-  run       imports the package and drives every method (exercise.py)
-  typecheck runs pyright in strict mode over the package, exercise.py and caller.py
+  generate  runs the generator on each fixture into its package under <work>
+  run       imports the packages and drives them (exercise.py every method, payloads.py what requests carry)
+  typecheck runs pyright in strict mode over the packages, the scripts that drive them and caller.py
 """
 
 from __future__ import annotations
@@ -17,6 +17,9 @@ import sys
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+# Each package, generated from its fixture, and the scripts that drive them.
+PACKAGES = {"gen_pkg": "fixture.kdl", "payload_pkg": "payloads.kdl"}
+SCRIPTS = ["exercise.py", "payloads.py"]
 
 
 def run(command: list[str], cwd: Path, env: dict[str, str] | None = None) -> None:
@@ -29,29 +32,30 @@ def run(command: list[str], cwd: Path, env: dict[str, str] | None = None) -> Non
 def generate(args: argparse.Namespace) -> None:
     shutil.rmtree(args.work, ignore_errors=True)
     args.work.mkdir(parents=True)
-    run([str(Path(args.generator).resolve()), "--from-json", str(HERE / "fixture.kdl"), "--target", "python",
-         "--output", str(args.work / "gen_pkg")], cwd=args.work)
-    for name in ("types.py", "client.py", "__init__.py"):
-        if not (args.work / "gen_pkg" / name).is_file():
-            sys.exit(f"not generated: {name}")
+    for package, fixture in PACKAGES.items():
+        run([str(Path(args.generator).resolve()), "--from-json", str(HERE / fixture), "--target", "python",
+             "--output", str(args.work / package)], cwd=args.work)
+        for name in ("types.py", "client.py", "__init__.py"):
+            if not (args.work / package / name).is_file():
+                sys.exit(f"not generated: {package}/{name}")
 
 
 def exercise(args: argparse.Namespace) -> None:
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([str(args.work), str(HERE)]), PYTHONDONTWRITEBYTECODE="1")
     # Warnings fail the run: pydantic warns of fields that shadow what models inherit.
-    run([sys.executable, "-W", "error", str(HERE / "exercise.py")], cwd=args.work, env=env)
+    for script in SCRIPTS:
+        run([sys.executable, "-W", "error", str(HERE / script)], cwd=args.work, env=env)
 
 
 def typecheck(args: argparse.Namespace) -> None:
-    checked = [args.work / "gen_pkg", HERE / "exercise.py", HERE / "caller.py", HERE / "zolva_rust"]
+    checked = [args.work / package for package in PACKAGES]
+    checked += [HERE / name for name in [*SCRIPTS, "caller.py", "zolva_rust"]]
     config = {
         # pyright takes only paths relative to its configuration file.
         "include": [os.path.relpath(path, args.work) for path in checked],
         "extraPaths": [os.path.relpath(HERE, args.work)],
         "pythonVersion": "3.11",
         "typeCheckingMode": "strict",
-        # The generated headers import names that a given model may not use.
-        "reportUnusedImport": False,
         # The caller's one ignore comment must meet the error it expects.
         "reportUnnecessaryTypeIgnoreComment": True,
     }
@@ -70,9 +74,9 @@ def typecheck(args: argparse.Namespace) -> None:
         print(f"{diagnostic['file']}:{line}: {diagnostic['severity']}: {diagnostic['message']}")
     summary = report["summary"]
     print(f"pyright: {summary['filesAnalyzed']} files, {summary['errorCount']} errors")
-    # The generated package's three modules, the exercise, the caller and the stand-in.
-    if summary["filesAnalyzed"] != 6:
-        sys.exit("pyright did not analyse the package, the exercise, the caller and the stand-in")
+    # Each package's three modules, the scripts, the caller and the stand-in.
+    if summary["filesAnalyzed"] != 3 * len(PACKAGES) + len(SCRIPTS) + 2:
+        sys.exit("pyright did not analyse the packages, the scripts, the caller and the stand-in")
     if result.returncode != 0 or summary["errorCount"] != 0 or summary["warningCount"] != 0:
         sys.exit("pyright found problems")
 

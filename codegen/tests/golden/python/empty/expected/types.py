@@ -2,8 +2,4 @@
 
 from __future__ import annotations
 
-from typing import Any, Literal
-
-from pydantic import BaseModel
-
-
+__all__ = []

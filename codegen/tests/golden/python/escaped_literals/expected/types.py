@@ -2,7 +2,12 @@
 
 from __future__ import annotations
 
-from typing import Any, Literal
+__all__ = [
+    "Mood",
+    "Note",
+]
+
+from typing import Literal
 
 from pydantic import BaseModel
 

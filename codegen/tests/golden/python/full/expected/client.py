@@ -2,16 +2,31 @@
 
 from __future__ import annotations
 
+__all__ = [
+    "ZolvaClient",
+    "TodosContextData",
+    "UserContextData",
+    "SettingsContextData",
+    "AuditContextData",
+]
+
 from collections.abc import Callable
 from typing import Any
 
-from pydantic import ConfigDict, Field
+from pydantic import BaseModel, ConfigDict, Field
 
 # Built from frontends/zolva-rust with `maturin develop --features pyo3`.
 from zolva_rust import PyZolvaClient, PyContextSubscription
 
-from .types import *  # noqa: F401, F403
-from .types import BaseModel  # re-import for the synthesized ContextData classes
+from .types import (
+    UserProfile,
+    TodoItem,
+    TodoList,
+    CreateTodoInput,
+    FindTodoInput,
+    Pong,
+    SettingsData,
+)
 
 
 class ZolvaClient:
@@ -31,36 +46,44 @@ class ZolvaClient:
         raw = self._inner.fetch_context("todos", {"region": region, "limit": limit})
         return TodosContextData(**raw)
     def subscribe_todos_context(self, *, region: str, limit: int | None = None,
-                                       callback: Callable[[dict[str, Any]], None]) -> PyContextSubscription:
-        return self._inner.subscribe_context("todos", {"region": region, "limit": limit}, callback)
+                                       callback: Callable[[TodosContextData], None]) -> PyContextSubscription:
+        def deliver(raw: dict[str, Any]) -> None:
+            callback(TodosContextData(**raw))
+        return self._inner.subscribe_context("todos", {"region": region, "limit": limit}, deliver)
 
     def fetch_user_context(self, user_id: int, for_: str) -> "UserContextData":
         raw = self._inner.fetch_context("user", {"userId": user_id, "for": for_})
         return UserContextData(**raw)
     def subscribe_user_context(self, user_id: int, for_: str,
-                                       callback: Callable[[dict[str, Any]], None]) -> PyContextSubscription:
-        return self._inner.subscribe_context("user", {"userId": user_id, "for": for_}, callback)
+                                       callback: Callable[[UserContextData], None]) -> PyContextSubscription:
+        def deliver(raw: dict[str, Any]) -> None:
+            callback(UserContextData(**raw))
+        return self._inner.subscribe_context("user", {"userId": user_id, "for": for_}, deliver)
 
     def fetch_settings_context(self) -> "SettingsContextData":
         raw = self._inner.fetch_context("settings", {})
         return SettingsContextData(**raw)
     def subscribe_settings_context(self,
-                                       callback: Callable[[dict[str, Any]], None]) -> PyContextSubscription:
-        return self._inner.subscribe_context("settings", {}, callback)
+                                       callback: Callable[[SettingsContextData], None]) -> PyContextSubscription:
+        def deliver(raw: dict[str, Any]) -> None:
+            callback(SettingsContextData(**raw))
+        return self._inner.subscribe_context("settings", {}, deliver)
 
     def fetch_audit_context(self, since: float) -> "AuditContextData":
         raw = self._inner.fetch_context("audit", {"since": since})
         return AuditContextData(**raw)
     def subscribe_audit_context(self, since: float,
-                                       callback: Callable[[dict[str, Any]], None]) -> PyContextSubscription:
-        return self._inner.subscribe_context("audit", {"since": since}, callback)
+                                       callback: Callable[[AuditContextData], None]) -> PyContextSubscription:
+        def deliver(raw: dict[str, Any]) -> None:
+            callback(AuditContextData(**raw))
+        return self._inner.subscribe_context("audit", {"since": since}, deliver)
 
     def call_create_todo(self, args: CreateTodoInput) -> TodoItem:
-        raw = self._inner.call("createTodo", args.model_dump())
+        raw = self._inner.call("createTodo", args.model_dump(exclude_unset=True))
         return TodoItem(**raw)
 
     def call_find_todo(self, args: FindTodoInput) -> TodoItem | None:
-        raw = self._inner.call("findTodo", args.model_dump())
+        raw = self._inner.call("findTodo", args.model_dump(exclude_unset=True))
         return TodoItem(**raw) if raw is not None else None
 
     def call_ping(self) -> Pong:

@@ -2,7 +2,21 @@
 
 from __future__ import annotations
 
-from typing import Any, Literal
+__all__ = [
+    "UserProfile",
+    "TodoItem",
+    "TodoList",
+    "Priority",
+    "TodoId",
+    "MaybeTodo",
+    "EmptyInput",
+    "CreateTodoInput",
+    "FindTodoInput",
+    "Pong",
+    "SettingsData",
+]
+
+from typing import Literal
 
 from pydantic import BaseModel, ConfigDict, Field
 

@@ -2,7 +2,27 @@
 
 from __future__ import annotations
 
-from typing import Any, Literal
+__all__ = [
+    "Todos",
+    "MaybeTodos",
+    "TodoOrId",
+    "Todo",
+    "Pair",
+    "Left",
+    "RightList",
+    "Right",
+    "LeftList",
+    "LoopA",
+    "LoopB",
+    "SelfList",
+    "GhostList",
+    "Mixed",
+    "Nested",
+    "Late",
+    "Mood",
+]
+
+from typing import Literal
 
 from pydantic import BaseModel
 

@@ -2,16 +2,24 @@
 
 from __future__ import annotations
 
-from collections.abc import Callable
+__all__ = [
+    "ZolvaClient",
+]
+
 from typing import Any
 
 from pydantic import TypeAdapter
 
 # Built from frontends/zolva-rust with `maturin develop --features pyo3`.
-from zolva_rust import PyZolvaClient, PyContextSubscription
+from zolva_rust import PyZolvaClient
 
-from .types import *  # noqa: F401, F403
-from .types import BaseModel  # re-import for the synthesized ContextData classes
+from .types import (
+    Item,
+    Items,
+    Level,
+    ItemId,
+    NamedItems,
+)
 
 
 class ZolvaClient:
@@ -41,11 +49,11 @@ class ZolvaClient:
         return TypeAdapter[ItemId](ItemId).validate_python(raw)
 
     def call_save_all(self, args: Items) -> Items:
-        raw = self._inner.call("saveAll", TypeAdapter[Items](Items).dump_python(args))
+        raw = self._inner.call("saveAll", TypeAdapter[Items](Items).dump_python(args, exclude_unset=True))
         return TypeAdapter[Items](Items).validate_python(raw)
 
     def call_save_named(self, args: NamedItems) -> Item:
-        raw = self._inner.call("saveNamed", TypeAdapter[NamedItems](NamedItems).dump_python(args, by_alias=True))
+        raw = self._inner.call("saveNamed", TypeAdapter[NamedItems](NamedItems).dump_python(args, exclude_unset=True, by_alias=True))
         return Item(**raw)
 
     def invalidate(self, context: str) -> None:

@@ -2,7 +2,16 @@
 
 from __future__ import annotations
 
-from typing import Any, Literal
+__all__ = [
+    "Item",
+    "Items",
+    "Level",
+    "ItemId",
+    "NamedItem",
+    "NamedItems",
+]
+
+from typing import Literal
 
 from pydantic import BaseModel, ConfigDict, Field
 

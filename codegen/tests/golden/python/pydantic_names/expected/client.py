@@ -2,14 +2,14 @@
 
 from __future__ import annotations
 
-from collections.abc import Callable
+__all__ = [
+    "ZolvaClient",
+]
+
 from typing import Any
 
 # Built from frontends/zolva-rust with `maturin develop --features pyo3`.
-from zolva_rust import PyZolvaClient, PyContextSubscription
-
-from .types import *  # noqa: F401, F403
-from .types import BaseModel  # re-import for the synthesized ContextData classes
+from zolva_rust import PyZolvaClient
 
 
 class ZolvaClient:

@@ -2,7 +2,9 @@
 
 from __future__ import annotations
 
-from typing import Any, Literal
+__all__ = [
+    "Doc",
+]
 
 from pydantic import BaseModel, ConfigDict, Field
 

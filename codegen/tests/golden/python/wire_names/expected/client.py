@@ -2,16 +2,24 @@
 
 from __future__ import annotations
 
+__all__ = [
+    "ZolvaClient",
+    "SessionContextData",
+]
+
 from collections.abc import Callable
 from typing import Any
 
-from pydantic import ConfigDict, Field
+from pydantic import BaseModel, ConfigDict, Field
 
 # Built from frontends/zolva-rust with `maturin develop --features pyo3`.
 from zolva_rust import PyZolvaClient, PyContextSubscription
 
-from .types import *  # noqa: F401, F403
-from .types import BaseModel  # re-import for the synthesized ContextData classes
+from .types import (
+    Account,
+    SignupInput,
+    RenameInput,
+)
 
 
 class ZolvaClient:
@@ -31,15 +39,17 @@ class ZolvaClient:
         raw = self._inner.fetch_context("session", {})
         return SessionContextData(**raw)
     def subscribe_session_context(self,
-                                       callback: Callable[[dict[str, Any]], None]) -> PyContextSubscription:
-        return self._inner.subscribe_context("session", {}, callback)
+                                       callback: Callable[[SessionContextData], None]) -> PyContextSubscription:
+        def deliver(raw: dict[str, Any]) -> None:
+            callback(SessionContextData(**raw))
+        return self._inner.subscribe_context("session", {}, deliver)
 
     def call_sign_up(self, args: SignupInput) -> Account:
-        raw = self._inner.call("signUp", args.model_dump(by_alias=True))
+        raw = self._inner.call("signUp", args.model_dump(exclude_unset=True, by_alias=True))
         return Account(**raw)
 
     def call_rename(self, args: RenameInput) -> Account:
-        raw = self._inner.call("rename", args.model_dump())
+        raw = self._inner.call("rename", args.model_dump(exclude_unset=True))
         return Account(**raw)
 
     def invalidate(self, context: str) -> None:

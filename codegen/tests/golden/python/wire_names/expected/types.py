@@ -2,7 +2,11 @@
 
 from __future__ import annotations
 
-from typing import Any, Literal
+__all__ = [
+    "Account",
+    "SignupInput",
+    "RenameInput",
+]
 
 from pydantic import BaseModel, ConfigDict, Field
 
