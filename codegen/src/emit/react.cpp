@@ -19,7 +19,8 @@ namespace {
 
 constexpr std::string_view kGlobalGroup = "global";
 
-// What the module always imports, defines or takes from the globals, besides the generated names.
+// What the module imports, defines or takes from the globals besides the generated names, whichever of
+// its parts it writes.
 constexpr std::string_view kModuleNames[]{"createContext",
                                           "useCallback",
                                           "useContext",
@@ -405,9 +406,9 @@ ReactTemplate make_view(const ir::ZolvaIR& ir, AdapterSelection selection,
         if (name != kGlobalGroup)
             view.contexts.push_back(make_context(selection, name, context, module_names));
     view.has_groups = !ir.contexts.empty();
-    bool has_calls = !selection.calls.empty();
-    view.react_imports = used_imports(kReactImports, view.has_groups, has_calls);
-    view.runtime_imports = used_imports(kRuntimeImports, view.has_groups, has_calls);
+    bool any_calls = !selection.calls.empty();
+    view.react_imports = used_imports(kReactImports, view.has_groups, any_calls);
+    view.runtime_imports = used_imports(kRuntimeImports, view.has_groups, any_calls);
     view.imports = index_imports(ir, selection.calls);
     view.calls = std::move(selection.calls);
     append_member_output_imports(ir, view.imports, module_names);
