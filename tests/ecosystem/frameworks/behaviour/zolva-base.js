@@ -1,17 +1,20 @@
 'use strict'
 // In-memory stand-in of the runtime package for the React behaviour test. It records what generated
-// code passes in, serves group data the test seeds or answers, and holds calls until the test settles them.
+// code passes in, serves group data the test seeds, holds fetches and calls until the test settles them,
+// counts the registrations still live and notes every use of a handle after its `unregister`.
 
 class ZolvaError extends Error {}
 
-const log = { registrations: [], fetches: [], calls: [], configured: [] }
+const log = { registrations: [], fetches: [], calls: [], configured: [], misuse: [] }
 const seeded = new Map()
-const answers = new Map()
 
 function reset() {
     for (const list of Object.values(log)) list.length = 0
     seeded.clear()
-    answers.clear()
+}
+
+function live() {
+    return log.registrations.filter((registration) => registration.active)
 }
 
 function registerContext(name, params, fetchFn, initialData) {
@@ -24,29 +27,34 @@ function registerContext(name, params, fetchFn, initialData) {
     }
     const registration = { name, params, initialData, active: true }
     log.registrations.push(registration)
+    // Every use of the handle, and of what it hands out, must come before its registration ends.
+    const guard = (what, use) => (...args) => {
+        if (!registration.active) log.misuse.push(`${what} of ${name} ${JSON.stringify(params)} after unregister`)
+        return use(...args)
+    }
     return {
-        getState: () => state,
-        subscribe: (listener) => {
+        getState: guard('getState', () => state),
+        subscribe: guard('subscribe', (listener) => {
             listeners.add(listener)
-            return () => listeners.delete(listener)
-        },
-        refetch: async () => {
+            return guard('unsubscribe', () => listeners.delete(listener))
+        }),
+        refetch: guard('refetch', async () => {
             update({ ...state, status: 'loading' })
             try {
-                update({ data: await fetchFn(), status: 'success', error: null })
+                const data = await fetchFn()
+                update({ data, status: 'success', error: null })
             } catch (error) {
                 update({ data: state.data, status: 'error', error })
             }
-        },
-        unregister: () => {
+        }),
+        unregister: guard('unregister', () => {
             registration.active = false
-        },
+        }),
     }
 }
 
 function zolvaFetch(name, params) {
-    log.fetches.push({ name, params })
-    return Promise.resolve(answers.get(name))
+    return new Promise((resolve, reject) => log.fetches.push({ name, params, resolve, reject }))
 }
 
 function zolvaCall(name, args) {
@@ -68,7 +76,7 @@ module.exports = {
     zolvaFetch,
     // For the test only.
     log,
+    live,
     reset,
     seed: (name, data) => seeded.set(name, data),
-    answer: (name, data) => answers.set(name, data),
 }

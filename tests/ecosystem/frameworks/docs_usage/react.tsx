@@ -38,8 +38,12 @@ import { useCreateTodo } from './index'
 export function AddTodo({ listId }: { listId: number }) {
     const create = useCreateTodo()
     async function add(title: string) {
-        const todo = await create.mutate({ list_id: listId, title, priority: 'normal' })
-        console.log('created', todo.id)
+        try {
+            const todo = await create.mutate({ list_id: listId, title, priority: 'normal' })
+            console.log('created', todo.id)
+        } catch {
+            // create.error holds the failure, shown below.
+        }
     }
     return (
         <button disabled={create.isPending} onClick={() => add('Buy milk')}>
@@ -47,6 +51,20 @@ export function AddTodo({ listId }: { listId: number }) {
         </button>
     )
 }
+// end
+
+// docs:react-ssr
+import { hydrateRoot } from 'react-dom/client'
+import type { GlobalContextData } from './index'
+
+// Set by a script the server writes into the page, before the app's bundle.
+declare global {
+    interface Window {
+        __ZOLVA_SSR_DATA__?: GlobalContextData
+    }
+}
+
+hydrateRoot(document.getElementById('root')!, <App />)
 // end
 
 // docs:channels

@@ -4,9 +4,9 @@
 
 import {
     createContext,
-    useCallback,
     useContext,
     useEffect,
+    useMemo,
     useRef,
     useState,
     useSyncExternalStore,
@@ -14,64 +14,67 @@ import {
 } from 'react'
 import {
     configure,
-    initSession,
     zolvaCall,
     zolvaFetch,
-    ZolvaError,
     registerContext,
     type ContextState,
 } from '@zolva/base'
 
-import { fetchGlobalContext, type GlobalContextData, type GlobalContextParams, fetchPlainContext, type PlainContextData, type PlainContextParams } from './index'
+import { fetchGlobalContext, type GlobalContextData, fetchPlainContext, type PlainContextData } from './index'
 
-// Internal — runs inside a Provider, registers with the kernel exactly once.
+type ContextHandle = ReturnType<typeof registerContext>
+
+// Equal parameters give equal keys, whatever the order of their members.
+function paramsKey(params: object): string {
+    return JSON.stringify(params, (_key, value: unknown) =>
+        value !== null && typeof value === 'object' && !Array.isArray(value)
+            ? Object.fromEntries(Object.entries(value).sort(([a], [b]) => (a < b ? -1 : 1)))
+            : value,
+    )
+}
+
+// The state a registration starts with, taken from one ended at once: what a render shows before its
+// effect has registered, and all the server shows, since effects never run there.
+function startingState<T>(
+    name: string,
+    params: Record<string, any>,
+    fetchFn: () => Promise<T>,
+    initialData?: T,
+): ContextState<T> {
+    const handle = registerContext(name, params, fetchFn, initialData)
+    const state = handle.getState()
+    handle.unregister()
+    return state
+}
+
+function noSubscription() {
+    return () => {}
+}
+
+// Internal — runs inside a Provider. The effect registers for the current parameters, compared by
+// value, and its cleanup ends that registration: one is live while mounted, under StrictMode too.
 function useContextSubscription<T>(
     name: string,
     params: Record<string, any>,
     fetchFn: () => Promise<T>,
     initialData?: T,
 ): ContextState<T> {
-    const ref = useRef<ReturnType<typeof registerContext> | null>(null)
-    if (!ref.current) {
-        ref.current = registerContext(name, params, fetchFn, initialData)
-    }
-    const handle = ref.current
+    const key = paramsKey(params)
+    const [live, setLive] = useState<{ key: string; handle: ContextHandle } | null>(null)
+    const starting = useMemo(() => startingState(name, params, fetchFn, initialData), [name, key])
+    const handle = live?.key === key ? live.handle : null
+    const getState = handle ? handle.getState : () => starting
+    // Before the effect below, so that the subscription ends before its registration does.
+    const state = useSyncExternalStore(handle ? handle.subscribe : noSubscription, getState, getState)
 
     useEffect(() => {
-        if (handle.getState().status === 'idle') handle.refetch()
-        return () => handle.unregister()
-    }, [handle])
+        const registered = registerContext(name, params, fetchFn, initialData)
+        setLive({ key, handle: registered })
+        if (registered.getState().status === 'idle') registered.refetch()
+        return () => registered.unregister()
+    }, [name, key])
 
-    return useSyncExternalStore(handle.subscribe, handle.getState, handle.getState)
-}
-
-// Internal — wraps an imperative call() with isPending / error state.
-interface MutationHook<TArgs, TResult> {
-    mutate: (args: TArgs) => Promise<TResult>
-    isPending: boolean
-    error: Error | null
-}
-
-function useMutation<TArgs, TResult>(
-    callFn: (args: TArgs) => Promise<TResult>,
-): MutationHook<TArgs, TResult> {
-    const [isPending, setIsPending] = useState(false)
-    const [error, setError] = useState<Error | null>(null)
-
-    const mutate = useCallback(async (args: TArgs) => {
-        setIsPending(true)
-        setError(null)
-        try {
-            return await callFn(args)
-        } catch (e) {
-            setError(e as Error)
-            throw e
-        } finally {
-            setIsPending(false)
-        }
-    }, [callFn])
-
-    return { mutate, isPending, error }
+    return state
 }
 
 // ── Global Context ──
