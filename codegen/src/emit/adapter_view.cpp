@@ -52,11 +52,6 @@ std::vector<std::string> index_imports(const ir::ZolvaIR& ir, std::span<const Ca
     return imports;
 }
 
-std::string param_declaration(std::string_view pascal, bool has_params) {
-    if (!has_params) return {};
-    return "params: " + std::string(pascal) + "ContextParams";
-}
-
 std::string_view param_expression(bool has_params) { return has_params ? "params" : "{} as any"; }
 
 void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string>& imports,

@@ -38,10 +38,6 @@ bool has_params(const ir::ZolvaContext& context);
 std::vector<std::string> index_imports(const ir::ZolvaIR& ir, std::span<const CallRender> calls,
                                        bool every_params_type);
 
-// The parameter declaration of a group's composable or store factory: "params: <G>ContextParams", or
-// nothing for a group without parameters.
-std::string param_declaration(std::string_view pascal, bool has_params);
-
 // What the registry and the fetch function receive: "params", or "{} as any" without parameters.
 std::string_view param_expression(bool has_params);
 

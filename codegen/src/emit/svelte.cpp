@@ -79,6 +79,12 @@ SvelteTemplate make_view(const ir::ZolvaIR& ir) {
     return view;
 }
 
+// "params: <G>ContextParams", or nothing for a group without parameters.
+std::string param_declaration(std::string_view pascal, bool has_params) {
+    if (!has_params) return {};
+    return "params: " + std::string(pascal) + "ContextParams";
+}
+
 void render_store_factory(std::string& out, const CtxRender& context) {
     std::string param_decl = param_declaration(context.pascal, context.has_params);
     render_into(out, kStoreFactory,
