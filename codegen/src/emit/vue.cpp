@@ -35,7 +35,7 @@ constexpr std::string_view kBaseImport = R"ts(
 import { registerContext, type ContextState } from '@zolva/base'
 )ts";
 
-// Parameters are flat records of primitives.
+// Parameters are flat records of primitives: equal when every key holds the same value.
 constexpr std::string_view kSameParams = R"ts(
 function sameParams(a: object, b: object): boolean {
     const x = a as Record<string, unknown>
