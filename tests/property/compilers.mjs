@@ -27,6 +27,7 @@ export function missingTools(root) {
     for (const name of ["tsc", "pyright"]) {
         if (!existsSync(tool(root, name))) return `${name} not found in ${root}/node_modules (run npm ci)`;
     }
+    if (!existsSync(tsc7(root))) return `typescript7 not found in ${root}/node_modules (run npm ci)`;
     if (!runs("python3", ["-c", "import pydantic"])) return "python3 with pydantic not found";
     if (!runs("cargo", ["--version"])) return "cargo not found";
     if (!existsSync(DEBIAN_CRATES)) return `Debian's crates not found in ${DEBIAN_CRATES}`;
@@ -56,15 +57,31 @@ function writtenBy(cases, folder) {
     return cases.filter((c) => c.written[folder]);
 }
 
+// The current major, a native compiler without the API that tsc_all.mjs uses: its command line, which
+// also reports every semantic diagnostic unless a file fails to parse, as tsc_all.mjs already shows.
+function tsc7(root) {
+    return join(root, "node_modules/typescript7/bin/tsc");
+}
+
+// Hands each "file(line,col): error TSn: message" of one compiler's report to its case.
+function blameTscReport(options, cases, compiler, report) {
+    // A path may hold a line break: diagnostics are found in the whole text.
+    for (const match of report.matchAll(/^(c\d+\/[^]*?)\((\d+),\d+\): (error [^\n]*)/gm)) {
+        blame(options, cases, match[1], `line ${match[2]}: ${compiler} ${match[3]}`);
+    }
+    const unplaced = report.split("\n").find((line) => line.startsWith("error"));
+    if (unplaced) throw new Error(`${compiler}: ${unplaced}`);
+}
+
 export async function checkTsc(options, cases) {
     const include = ["ts-react", "ts-vue", "ts-svelte"].flatMap((folder) =>
         writtenBy(cases, folder).flatMap((c) => [`c${c.index}/${folder}/**/*.ts`, `c${c.index}/${folder}/**/*.tsx`]));
     if (include.length === 0) return;
     const stubs = join(options.root, "tests/ecosystem");
     const config = {
+        extends: join(stubs, "typescript/tsconfig.app.json"),
         compilerOptions: {
-            strict: true, target: "es2022", lib: ["es2022", "dom"], module: "esnext", moduleResolution: "bundler",
-            jsx: "react-jsx", noEmit: true, types: [],
+            lib: ["es2022", "dom"], jsx: "react-jsx", types: [],
             paths: {
                 "@zolva/base": [join(stubs, "typescript/stubs/zolva-base/index.d.ts")],
                 "zolva/channels": [join(stubs, "frameworks/stubs/zolva-channels/index.d.ts")],
@@ -76,14 +93,14 @@ export async function checkTsc(options, cases) {
     const modules = join(options.work, "node_modules");
     if (!existsSync(modules)) symlinkSync(join(options.root, "node_modules"), modules);
     const args = [join(HERE, "tsc_all.mjs"), options.root, join(options.work, "tsconfig.json")];
-    const result = await run(process.execPath, args, {cwd: options.work});
-    if (result.stderr !== "") throw new Error(`tsc_all.mjs: ${result.stderr}`);
-    // A path may hold a line break: diagnostics are found in the whole text.
-    for (const match of result.stdout.matchAll(/^(c\d+\/[^]*?)\((\d+),\d+\): (error [^\n]*)/gm)) {
-        blame(options, cases, match[1], `line ${match[2]}: tsc ${match[3]}`);
-    }
-    const unplaced = result.stdout.split("\n").find((line) => line.startsWith("error"));
-    if (unplaced) throw new Error(`tsc: ${unplaced}`);
+    const [pinned, current] = await Promise.all([
+        run(process.execPath, args, {cwd: options.work}),
+        run(tsc7(options.root), ["-p", "tsconfig.json", "--pretty", "false"], {cwd: options.work}),
+    ]);
+    if (pinned.stderr !== "") throw new Error(`tsc_all.mjs: ${pinned.stderr}`);
+    blameTscReport(options, cases, "tsc", pinned.stdout);
+    if (current.stderr !== "") throw new Error(`tsc 7: ${current.stderr}`);
+    blameTscReport(options, cases, "tsc 7", current.stdout);
 }
 
 export async function checkPyright(options, cases) {

@@ -26,35 +26,30 @@ std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
     return calls;
 }
 
-std::vector<std::string> context_and_call_imports(const ir::ZolvaIR& ir,
-                                                  const std::vector<CallRender>& calls) {
-    std::vector<std::string> imports;
-    imports.reserve(ir.contexts.size() * 3 + calls.size());
-    for (const auto& [name, context] : ir.contexts) {
-        std::string pascal = pascal_case(name);
-        imports.push_back("fetch" + pascal + "Context");
-        imports.push_back("type " + pascal + "ContextData");
-        imports.push_back("type " + pascal + "ContextParams");
-    }
-    for (const auto& call : calls) imports.push_back("call" + call.pascal);
-    return imports;
-}
-
 }  // namespace
 
 AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir) {
     AdapterSelection selection;
     selection.calls = select_calls(ir);
     selection.members = members_by_context(ir.functions);
-    selection.imports = context_and_call_imports(ir, selection.calls);
+    selection.imports = index_imports(ir, selection.calls, true);
     return selection;
 }
 
 bool has_params(const ir::ZolvaContext& context) { return !context.params.empty(); }
 
-std::string param_declaration(std::string_view pascal, bool has_params) {
-    if (!has_params) return {};
-    return "params: " + std::string(pascal) + "ContextParams";
+std::vector<std::string> index_imports(const ir::ZolvaIR& ir, std::span<const CallRender> calls,
+                                       bool every_params_type) {
+    std::vector<std::string> imports;
+    imports.reserve(ir.contexts.size() * 3 + calls.size());
+    for (const auto& [name, context] : ir.contexts) {
+        std::string pascal = pascal_case(name);
+        imports.push_back("fetch" + pascal + "Context");
+        imports.push_back("type " + pascal + "ContextData");
+        if (every_params_type || has_params(context)) imports.push_back("type " + pascal + "ContextParams");
+    }
+    for (const auto& call : calls) imports.push_back("call" + call.pascal);
+    return imports;
 }
 
 std::string_view param_expression(bool has_params) { return has_params ? "params" : "{} as any"; }

@@ -24,8 +24,7 @@ struct AdapterSelection {
     // document order.
     std::vector<CallRender> calls;
     MembersByContext members;
-    // "fetch<G>Context", "type <G>ContextData", "type <G>ContextParams" per group in map order, then
-    // "call<F>" per entry of `calls`.
+    // The index imports of `index_imports` for `calls`, every params type included.
     std::vector<std::string> imports;
 };
 
@@ -33,9 +32,11 @@ AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir);
 
 bool has_params(const ir::ZolvaContext& context);
 
-// The parameter declaration of a group's composable or store factory: "params: <G>ContextParams", or
-// nothing for a group without parameters.
-std::string param_declaration(std::string_view pascal, bool has_params);
+// What a module imports from the index: per group in map order "fetch<G>Context", "type <G>ContextData"
+// and "type <G>ContextParams" (for a group without parameters only with `every_params_type`), then
+// "call<F>" per entry of `calls`.
+std::vector<std::string> index_imports(const ir::ZolvaIR& ir, std::span<const CallRender> calls,
+                                       bool every_params_type);
 
 // What the registry and the fetch function receive: "params", or "{} as any" without parameters.
 std::string_view param_expression(bool has_params);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Generates one framework adapter with the stage 1 client (and, for React, the channel modules) from a
-# fixture and type-checks the output, with a caller, in strict mode against the real framework.
+# fixture and type-checks the output, with a caller, against the real framework under the app templates'
+# options, with every pinned TypeScript compiler.
 # Usage: check_adapter.sh <zolva-generate binary> <project source dir> <react|vue|svelte> <fixture>
 #        <folder of callers>, the last two relative to the project source dir
 set -euo pipefail
@@ -14,6 +15,7 @@ here="$root/tests/ecosystem/frameworks"
 base_stub="$root/tests/ecosystem/typescript/stubs/zolva-base/index.d.ts"
 channels_stub="$here/stubs/zolva-channels/index.d.ts"
 
+source "$root/tests/ecosystem/typescript/compilers.sh"
 source "$here/work_dir.sh"
 generate_fixture "$adapter" "$fixture"
 
@@ -27,15 +29,10 @@ cp "$callers/$usage" "$work/out/usage.${usage#*.}"
 
 cat >"$work/tsconfig.json" <<JSON
 {
+    "extends": "$root/tests/ecosystem/typescript/tsconfig.app.json",
     "compilerOptions": {
-        "strict": true,
-        "noUnusedLocals": false,
-        "target": "es2022",
         "lib": ["es2022", "dom"],
-        "module": "esnext",
-        "moduleResolution": "bundler",
         "jsx": "react-jsx",
-        "noEmit": true,
         "types": [],
         "paths": {
             "@zolva/base": ["$base_stub"],
@@ -46,5 +43,4 @@ cat >"$work/tsconfig.json" <<JSON
 }
 JSON
 
-cd "$root"
-npx --no-install tsc -p "$work/tsconfig.json"
+tsc_every "$work/tsconfig.json"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Generates the stage 1 client from a fixture and type-checks it, with its caller, in strict mode.
+# Generates the stage 1 client from a fixture and type-checks it, with its caller, under the app
+# templates' options, with every pinned TypeScript compiler.
 # Usage: check_stage1.sh <zolva-generate binary> <project source dir> <fixture> <caller>, the last two in
 # this folder
 set -euo pipefail
@@ -9,12 +10,7 @@ root=$2
 fixture=$3
 caller=$4
 here="$root/tests/ecosystem/typescript"
-tsc="$root/node_modules/.bin/tsc"
-
-if [[ ! -x "$tsc" ]]; then
-    echo "TypeScript compiler not found at $tsc: run 'npm ci' in $root first" >&2
-    exit 1
-fi
+source "$here/compilers.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,12 +21,8 @@ cp "$here/$caller" "$work/usage.ts"
 
 cat >"$work/tsconfig.json" <<JSON
 {
+    "extends": "$here/tsconfig.app.json",
     "compilerOptions": {
-        "strict": true,
-        "target": "es2022",
-        "module": "esnext",
-        "moduleResolution": "bundler",
-        "noEmit": true,
         "types": [],
         "paths": {
             "@zolva/base": ["$here/stubs/zolva-base/index.d.ts"]
@@ -41,5 +33,4 @@ cat >"$work/tsconfig.json" <<JSON
 }
 JSON
 
-cd "$root"
-npx --no-install tsc --noEmit -p "$work/tsconfig.json"
+tsc_every "$work/tsconfig.json"

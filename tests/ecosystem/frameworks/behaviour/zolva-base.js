@@ -80,3 +80,27 @@ module.exports = {
     reset,
     seed: (name, data) => seeded.set(name, data),
 }
+
+// For the tests that check subscriptions end: from the call on, each registration also counts the live
+// subscriptions taken on its handle, in `subscriptions`.
+function countSubscriptions() {
+    const register = registerContext
+    module.exports.registerContext = (name, params, fetchFn, initialData) => {
+        const handle = register(name, params, fetchFn, initialData)
+        const registration = log.registrations[log.registrations.length - 1]
+        registration.subscriptions = 0
+        const subscribe = (listener) => {
+            const unsubscribe = handle.subscribe(listener)
+            registration.subscriptions += 1
+            let live = true
+            return () => {
+                if (live) registration.subscriptions -= 1
+                live = false
+                return unsubscribe()
+            }
+        }
+        return { ...handle, subscribe }
+    }
+}
+
+module.exports.countSubscriptions = countSubscriptions

@@ -9,7 +9,7 @@ export default defineComponent({
     props: { listId: { type: Number, required: true } },
     setup(props) {
         const { currentUser } = useGlobalContext()
-        const { listTodos, loading, error } = useTodoListContext({ list_id: props.listId })
+        const { listTodos, loading, error } = useTodoListContext(() => ({ list_id: props.listId }))
         const create = useCreateTodo()
         const add = () => create.mutate({ list_id: props.listId, title: 'Buy milk', priority: 'normal' })
         return () => {

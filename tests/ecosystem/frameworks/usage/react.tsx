@@ -43,6 +43,7 @@ function Todos() {
     const pong: Promise<Pong> = ping.mutate()
     const pending: boolean = create.isPending
     const failure: Error | null = remove.error
+    void [created, removed, pong]
     return <p>{page?.items.length}{stats?.open}{form?.next}{status}{String(pending)}{failure?.message}</p>
 }
 
@@ -58,7 +59,7 @@ function Header() {
     const beat = useHeartbeatChannel()
     const { call, fetch } = useZolva()
     const answer: Promise<Pong> = call<Pong>('ping', {})
-    void fetch
+    void [fetch, answer]
     return <h1>{user?.name}{settings?.theme}{global.data?.site_settings.locale}{message?.text}{seen}{beat.status}</h1>
 }
 

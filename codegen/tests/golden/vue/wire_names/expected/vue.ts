@@ -3,29 +3,39 @@
 import { ref, computed, onMounted, onUnmounted, onServerPrefetch, type ComputedRef } from 'vue'
 import { registerContext, type ContextState } from '@zolva/base'
 
-import { fetchLiveFeedV2Context, type LiveFeedV2ContextData, type LiveFeedV2ContextParams, type ReturnType as ReturnType_ } from './index'
+import { fetchLiveFeedV2Context, type LiveFeedV2ContextData, type LiveFeedV2ContextParams, type ComputedRef as ComputedRef_ } from './index'
 
 export function useLiveFeedV2Context() {
     const state = ref<ContextState<LiveFeedV2ContextData>>({ data: null, status: 'idle', error: null })
-    let handle: ReturnType<typeof registerContext> | null = null
+    let release: (() => void) | null = null
 
-    onMounted(() => {
-        handle = registerContext('live.feed-v2', {} as any, () => fetchLiveFeedV2Context({} as any))
-        handle.subscribe(() => { state.value = handle!.getState() })
+    function register(values: LiveFeedV2ContextParams) {
+        release?.()
+        const handle = registerContext('live.feed-v2', values, () => fetchLiveFeedV2Context(values))
+        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
+        release = () => { unsubscribe(); handle.unregister() }
+        state.value = handle.getState()
         handle.refetch()
-    })
+    }
+
+    onMounted(() => register({}))
 
     onServerPrefetch(async () => {
-        handle = registerContext('live.feed-v2', {} as any, () => fetchLiveFeedV2Context({} as any))
-        await handle.refetch()
-        state.value = handle.getState()
+        const values: LiveFeedV2ContextParams = {}
+        const handle = registerContext('live.feed-v2', values, () => fetchLiveFeedV2Context(values))
+        try {
+            await handle.refetch()
+            state.value = handle.getState()
+        } finally {
+            handle.unregister()
+        }
     })
 
-    onUnmounted(() => { handle?.unregister() })
+    onUnmounted(() => { release?.() })
 
     return {
         state,
-        'x-trace': computed(() => state.value.data?.['x-trace-id'] ?? null) as ComputedRef<ReturnType_ | null>,
+        'x-trace': computed(() => state.value.data?.['x-trace-id'] ?? null) as ComputedRef<ComputedRef_ | null>,
         loading: computed(() => state.value.status === 'loading'),
         error: computed(() => state.value.error),
     }
