@@ -29,7 +29,7 @@ cat >"$work/tsconfig.json" <<JSON
     "files": ["out/react.tsx"]
 }
 JSON
-(cd "$root" && npx --no-install tsc -p "$work/tsconfig.json")
+"$root/node_modules/typescript/bin/tsc" -p "$work/tsconfig.json"
 
 mkdir -p "$work/js/node_modules/@zolva/base"
 cp "$here/behaviour/zolva-base.js" "$work/js/node_modules/@zolva/base/index.js"

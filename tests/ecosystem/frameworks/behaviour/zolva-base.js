@@ -1,16 +1,19 @@
 'use strict'
-// In-memory stand-in of the runtime package for the React behaviour test. It records what generated
-// code passes in, serves group data the test seeds, holds fetches and calls until the test settles them,
-// counts the registrations still live and notes every use of a handle after its `unregister`.
+// In-memory stand-in of the runtime package for the behaviour tests. It records what generated code
+// passes in, serves group data the test seeds, answers fetches with the data the test set for the group
+// or else holds them until the test settles them, holds calls likewise, counts the registrations still
+// live and notes every use of a handle after its `unregister`.
 
 class ZolvaError extends Error {}
 
 const log = { registrations: [], fetches: [], calls: [], configured: [], misuse: [] }
 const seeded = new Map()
+const answers = new Map()
 
 function reset() {
     for (const list of Object.values(log)) list.length = 0
     seeded.clear()
+    answers.clear()
 }
 
 function live() {
@@ -53,8 +56,14 @@ function registerContext(name, params, fetchFn, initialData) {
     }
 }
 
+// The settling functions are not enumerable, so a fetch compares equal to { name, params }.
 function zolvaFetch(name, params) {
-    return new Promise((resolve, reject) => log.fetches.push({ name, params, resolve, reject }))
+    return new Promise((resolve, reject) => {
+        const fetch = { name, params }
+        Object.defineProperties(fetch, { resolve: { value: resolve }, reject: { value: reject } })
+        log.fetches.push(fetch)
+        if (answers.has(name)) resolve(answers.get(name))
+    })
 }
 
 function zolvaCall(name, args) {
@@ -79,6 +88,7 @@ module.exports = {
     live,
     reset,
     seed: (name, data) => seeded.set(name, data),
+    answer: (name, data) => answers.set(name, data),
 }
 
 // For the tests that check subscriptions end: from the call on, each registration also counts the live
