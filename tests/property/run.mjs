@@ -1,7 +1,7 @@
 // Generated-IR property check: random IR documents (and every kept regression) through the generator.
 // Each run must fail cleanly (status 1, progress lines and then the report "Error: ..." on stderr,
 // nothing on stdout) or write code that tsc (strict, with React, Vue and Svelte), pyright (strict), a
-// Python import and cargo build accept.
+// Python import and cargo clippy (warnings denied) accept.
 //
 //   node run.mjs --generator BIN --root DIR [--seed N] [--count N] [--seconds S] [--keep DIR]
 //                [--cargo-target DIR] [--work DIR]
