@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Generates the bundled example's Rust crate against the stand-in kernel, lints it with clippy (warnings
-# denied) and runs the user guide's application on it with cargo, offline, on the crates of Debian's registry.
+# denied) and runs the user guide's application on it with cargo, offline, on the crates of Debian's
+# registry.
 # Usage: check_docs_app.sh <zolva-generate binary> <project source dir>
 set -euo pipefail
 
