@@ -348,7 +348,7 @@ Result<void> add_call_types(CallTemplate& view, const ir::ZolvaFunction& functio
 Result<CallTemplate> make_call_view(const ir::ZolvaFunction& function, std::string_view stem,
                                     Claims& claims) {
     CallTemplate view{"src/" + std::string(call_folder(function)) + "/" + std::string(stem) + ".rs",
-                      snake_case(function.name),
+                      rust_snake_case(function.name),
                       {},
                       {},
                       {},

@@ -8,7 +8,12 @@
 // How IR names become Rust text: string literals, identifiers, module stems and enumeration variants.
 namespace zolva::emit {
 
-// `snake_case` of the name, made safe as a Rust identifier: self, Self, crate, super and extern get a
+// Names are taken in NFKC, as Rust wants its identifiers: `snake_case` with every letter in lower case, and
+// the Pascal form.
+std::string rust_snake_case(std::string_view name);
+std::string rust_pascal_case(std::string_view name);
+
+// `rust_snake_case` of the name made safe as a Rust identifier: self, Self, crate, super and extern get a
 // trailing "_", every other keyword the prefix "r#".
 std::string rust_ident(std::string_view name);
 // The Pascal form, made safe the same way.

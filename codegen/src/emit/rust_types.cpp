@@ -115,7 +115,7 @@ std::string boxed(std::string ty, const StdNames& names) {
 std::string field_type(std::string_view type_name, const ir::StructField& field, TypeMapState& state) {
     // Only an enumeration written in place takes its name from the field.
     if (std::holds_alternative<ir::shape::Enum>(field.shape.value))
-        state.name_hint = std::string(type_name) + "_" + pascal_case(field.name);
+        state.name_hint = std::string(type_name) + "_" + rust_pascal_case(field.name);
     else
         state.name_hint.reset();
     std::string ty = rust_type_from_shape(field.shape, state);
