@@ -4,12 +4,13 @@ use serde::{Deserialize, Serialize};
 
 use zolva_rust::{ZolvaClient, ZolvaError};
 
-use crate::types::{Box};
+use crate::types::{Box, Value};
 
 #[derive(Debug, Clone, Serialize, Deserialize)]
 pub struct OverviewContextData {
     pub status: crate::types::String,
     pub boxed: Option<Box>,
+    pub current_value: Value,
 }
 
 #[derive(Debug, Clone, Serialize, Deserialize)]
