@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <optional>
 #include <unordered_set>
 
@@ -98,9 +99,9 @@ std::string nfkc(std::string_view text) {
     if (is_ascii(text) || !is_well_formed(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
-    if (U_FAILURE(status)) return std::string(text);
+    assert(U_SUCCESS(status) && "ICU's normalisation data is built in");
     icu::UnicodeString normal = normalizer->normalize(to_unicode(text), status);
-    if (U_FAILURE(status)) return std::string(text);
+    assert(U_SUCCESS(status));
     std::string out;
     normal.toUTF8String(out);
     return out;
