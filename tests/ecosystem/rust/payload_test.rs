@@ -51,7 +51,11 @@ async fn sends_what_the_caller_set() {
             nested,
             json!({"id": 4, "note": null, "details": {"label": "home", "color": null}, "estimate": 1}),
         ),
-        ("a nested struct with nothing set", bare_details, json!({"id": 5, "note": null, "details": {"color": null}, "estimate": 1})),
+        (
+            "a nested struct with nothing set",
+            bare_details,
+            json!({"id": 5, "note": null, "details": {"color": null}, "estimate": 1}),
+        ),
     ];
     for (label, input, expected) in cases {
         assert_eq!(sent_for(&input).await, expected, "{label}");
