@@ -51,6 +51,30 @@ TEST(RustTypeIdent, EscapesKeywordsAfterPascalCasing) {
                                    });
 }
 
+TEST(RustIdent, TakesNamesInNfkcWithEveryLetterInLowerCase) {
+    expect_idents(rust_ident, {
+                                  {"\xef\xbd\x95\xef\xbd\x93\xef\xbd\x85\xef\xbd\x92", "user"},  // full-width
+                                  {"\xef\xbd\x94\xef\xbd\x99\xef\xbd\x90\xef\xbd\x85", "r#type"},
+                                  {"\xc3\x9cn\xc3\xaf"
+                                   "code",
+                                   "\xc3\xbcn\xc3\xaf"
+                                   "code"},                             // Ünïcode
+                                  {"\xc7\x84", "d\xc5\xbe"},            // the letter DŽ
+                                  {"\xef\xac\x81leName", "file_name"},  // the ligature fi
+                                  {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
+                                  {"a\xff"
+                                   "B",
+                                   "a\xff"
+                                   "b"},  // ill-formed, kept for the identifier check
+                              });
+    expect_idents(rust_type_ident, {
+                                       {"\xef\xac\x81le", "File"},
+                                       {"\xef\xbd\x83lass", "Class"},
+                                       {"\xc3\xa9t\xc3\xa9", "\xc3\x89t\xc3\xa9"},
+                                   });
+    EXPECT_EQ(enum_variant_ident("\xef\xbd\x95ser", 0), "User");
+}
+
 TEST(RustIdent, SuffixesTheFivePathKeywordsAndPrefixesEveryReservedWord) {
     for (std::string_view word : {"self", "crate", "super", "extern"})
         EXPECT_EQ(rust_ident(word), std::string(word) + "_");

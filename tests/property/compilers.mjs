@@ -153,8 +153,8 @@ export async function checkCargo(options, cases) {
     if (crates.length === 0) return;
     writeWorkspace(options, crates);
     const env = {...process.env, CARGO_TARGET_DIR: options.cargoTarget};
-    const result = await run("cargo", ["build", "--offline", "--keep-going", "--message-format", "short"],
-        {cwd: options.work, env});
+    const result = await run("cargo", ["clippy", "--offline", "--keep-going", "--message-format", "short", "--",
+        "-D", "warnings"], {cwd: options.work, env});
     for (const located of result.stderr.matchAll(/^(c\d+\/(?:(?!: )[^])*?):(\d+):\d+: (error[^\n]*)/gm)) {
         blame(options, cases, located[1], `line ${located[2]}: cargo ${located[3]}`);
     }

@@ -1,8 +1,8 @@
 // Generated-IR property check: random IR documents (and every kept regression) through the generator.
 // Each run must fail cleanly (status 1, progress lines and then the report "Error: ..." on stderr,
 // nothing on stdout) or write code that tsc (strict, with React, Vue and Svelte), pyright (strict), a
-// Python import and cargo build accept. A document with an undeclared reference must be refused by
-// every target, for that reason, with nothing written.
+// Python import and cargo clippy (warnings denied) accept. A document with an undeclared reference must
+// be refused by every target, for that reason, with nothing written.
 //
 //   node run.mjs --generator BIN --root DIR [--seed N] [--count N] [--seconds S] [--keep DIR]
 //                [--cargo-target DIR] [--work DIR]

@@ -1,9 +1,13 @@
 #include "emit/rust_naming.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <optional>
 #include <unordered_set>
 
@@ -75,6 +79,34 @@ void append_toml_escape(std::string& out, char c) {
     }
 }
 
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool is_well_formed(std::string_view text) {
+    bool well_formed = true;
+    for_each_code_point(text, [&](UChar32 c, std::string_view) { well_formed = well_formed && c >= 0; });
+    return well_formed;
+}
+
+icu::UnicodeString to_unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+// Rust warns of identifiers outside NFKC; an ill-formed text is kept, to be refused as no identifier.
+std::string nfkc(std::string_view text) {
+    if (is_ascii(text) || !is_well_formed(text)) return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
+    assert(U_SUCCESS(status) && "ICU's normalisation data is built in");
+    icu::UnicodeString normal = normalizer->normalize(to_unicode(text), status);
+    assert(U_SUCCESS(status));
+    std::string out;
+    normal.toUTF8String(out);
+    return out;
+}
+
 bool is_xid_start(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_XID_START); }
 bool is_xid_continue(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_XID_CONTINUE); }
 
@@ -112,9 +144,20 @@ std::string pascal_of_identifier_pieces(std::string_view value) {
 
 }  // namespace
 
-std::string rust_ident(std::string_view name) { return rust_keyword_escape(snake_case(name)); }
+// `snake_case` lower-cases ASCII letters only.
+std::string rust_snake_case(std::string_view name) {
+    std::string snake = snake_case(nfkc(name));
+    if (is_ascii(snake) || !is_well_formed(snake)) return snake;
+    std::string lower;
+    to_unicode(snake).toLower(icu::Locale::getRoot()).toUTF8String(lower);
+    return nfkc(lower);
+}
 
-std::string rust_type_ident(std::string_view name) { return rust_keyword_escape(pascal_case(name)); }
+std::string rust_pascal_case(std::string_view name) { return pascal_case(nfkc(name)); }
+
+std::string rust_ident(std::string_view name) { return rust_keyword_escape(rust_snake_case(name)); }
+
+std::string rust_type_ident(std::string_view name) { return rust_keyword_escape(rust_pascal_case(name)); }
 
 // DEL may stand unescaped in a Rust literal.
 std::string rust_string_text(std::string_view text) {
@@ -153,16 +196,13 @@ std::string module_stem(std::string_view name) {
     return stem;
 }
 
-bool is_module_stem(std::string_view stem) {
-    return is_plain_identifier(stem) &&
-           std::all_of(stem.begin(), stem.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
+bool is_module_stem(std::string_view stem) { return is_plain_identifier(stem) && is_ascii(stem); }
 
 std::string enum_variant_ident(std::string_view value, std::size_t position) {
-    std::string variant = pascal_case(value);
+    std::string variant = rust_pascal_case(value);
     if (variant == "Self") return "Self_";
     if (is_plain_identifier(variant)) return variant;
-    variant = pascal_of_identifier_pieces(value);
+    variant = pascal_of_identifier_pieces(nfkc(value));
     if (variant.empty()) return "_" + std::to_string(position);
     if (variant == "Self") return "Self_";
     if (!is_plain_identifier(variant)) variant.insert(0, "_");

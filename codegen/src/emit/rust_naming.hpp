@@ -8,7 +8,12 @@
 // How IR names become Rust text: string literals, identifiers, module stems and enumeration variants.
 namespace zolva::emit {
 
-// `snake_case` of the name, made safe as a Rust identifier: self, Self, crate, super and extern get a
+// Names are taken in NFKC, as Rust wants its identifiers: `snake_case` with every letter in lower case, and
+// the Pascal form.
+std::string rust_snake_case(std::string_view name);
+std::string rust_pascal_case(std::string_view name);
+
+// `rust_snake_case` of the name made safe as a Rust identifier: self, Self, crate, super and extern get a
 // trailing "_", every other keyword the prefix "r#".
 std::string rust_ident(std::string_view name);
 // The Pascal form, made safe the same way.
@@ -35,13 +40,14 @@ bool is_module_stem(std::string_view stem);
 // an identifier gets a leading "_" (the position when nothing is left).
 std::string enum_variant_ident(std::string_view value, std::size_t position);
 
-// What the modules of functions and of context groups name themselves, besides `Option`, `String` and
-// `Default` where they use them: a model called so is written by its path, never imported.
-constexpr std::array<std::string_view, 4> kCallModuleNames{"Result", "Value", "ZolvaClient", "ZolvaError"};
-constexpr std::array<std::string_view, 7> kContextModuleNames{"Default", "Deserialize", "Serialize", "Result",
-                                                              "Value",   "ZolvaClient", "ZolvaError"};
+// What the modules of functions and of context groups name themselves, besides `Option`, `String`,
+// `Value` and `Default` where they use them: a model called so is written by its path, never imported.
+constexpr std::array<std::string_view, 3> kCallModuleNames{"Result", "ZolvaClient", "ZolvaError"};
+constexpr std::array<std::string_view, 5> kContextModuleNames{"Deserialize", "Serialize", "Result",
+                                                              "ZolvaClient", "ZolvaError"};
 constexpr std::string_view kOptionName = "Option";
 constexpr std::string_view kStringName = "String";
+constexpr std::string_view kValueName = "Value";
 constexpr std::string_view kDefaultName = "Default";
 
 // The std names `src/types.rs` uses, each by its path when a declared type takes the short name.

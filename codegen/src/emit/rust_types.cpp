@@ -1,5 +1,6 @@
 #include "emit/rust_types.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -17,10 +18,14 @@ constexpr std::string_view kTypesFile = R"rs(
 
 #![allow(non_camel_case_types)]
 
+{{SerdeUse}}{{Declarations}}
+{{InlineEnums}})rs";
+
+// Written only when a declaration derives serde's traits: aliases alone do not.
+constexpr std::string_view kSerdeUse = R"rs(
 use serde::{Deserialize, Serialize};
 
-{{Declarations}}
-{{InlineEnums}})rs";
+)rs";
 
 constexpr std::string_view kStruct = R"rs(
 #[derive(Debug, Clone, Serialize, Deserialize)]
@@ -50,7 +55,11 @@ constexpr std::string_view kRename = R"rs(
     #[serde(rename = "{{Wire}}")]
 )rs";
 
-// A member or a variant, below its rename line when it has one.
+constexpr std::string_view kSkipNone = R"rs(
+    #[serde(default, skip_serializing_if = "{{IsNone}}")]
+)rs";
+
+// A member or a variant, below its attribute lines.
 constexpr std::string_view kField = "    pub {{Ident}}: {{Ty}},";
 
 constexpr std::string_view kVariant = "    {{Variant}},";
@@ -106,7 +115,7 @@ std::string boxed(std::string ty, const StdNames& names) {
 std::string field_type(std::string_view type_name, const ir::StructField& field, TypeMapState& state) {
     // Only an enumeration written in place takes its name from the field.
     if (std::holds_alternative<ir::shape::Enum>(field.shape.value))
-        state.name_hint = std::string(type_name) + "_" + pascal_case(field.name);
+        state.name_hint = std::string(type_name) + "_" + rust_pascal_case(field.name);
     else
         state.name_hint.reset();
     std::string ty = rust_type_from_shape(field.shape, state);
@@ -158,6 +167,7 @@ Result<StructDecl> struct_view(std::string_view name, const std::vector<ir::Stru
         std::string field_item = item("field", ir_field.name) + " of " + type_item;
         state.item = field_item;
         RustField field = make_rust_field(ir_field.name, field_type(name, ir_field, state));
+        if (is_optional(ir_field)) field.is_none = state.std_names.option + "::is_none";
         if (auto claimed = claim_member(field_names, field, name, field_item); !claimed)
             return pass_on(claimed);
         decl.fields.push_back(std::move(field));
@@ -251,6 +261,12 @@ struct DeclText {
 
 void render_decl(std::string& out, const Decl& decl) { std::visit(DeclText{out}, decl); }
 
+// Every declaration but a plain alias; an alias of an enumeration written in place is declared as one.
+bool derives_serde(const ir::NamedType& named) {
+    const auto* alias = std::get_if<ir::body::Alias>(&named.value);
+    return !alias || std::holds_alternative<ir::shape::Enum>(alias->target.value);
+}
+
 struct HeldStruct {
     std::string_view name;
     const std::vector<ir::StructField>* fields;
@@ -331,11 +347,12 @@ Result<void> write_inline_enums(std::string& out, TypeMapState& state) {
 RustField make_rust_field(std::string wire_name, std::string ty) {
     std::string ident = rust_ident(wire_name);
     bool renamed = ident != wire_name;
-    return {std::move(wire_name), std::move(ident), std::move(ty), renamed};
+    return {std::move(wire_name), std::move(ident), std::move(ty), renamed, {}};
 }
 
 void append_field_text(std::string& out, const RustField& field) {
     if (field.renamed) render_into(out, kRename, {{"Wire", rust_string_text(field.wire_name)}});
+    if (!field.is_none.empty()) render_into(out, kSkipNone, {{"IsNone", field.is_none}});
     render_into(out, kField, {{"Ident", field.ident}, {"Ty", field.ty}});
 }
 
@@ -432,15 +449,17 @@ Result<std::string> emit_types_file(const ir::ZolvaIR& ir) {
     std::vector<std::string> idents;
     auto state = make_types_state(ir, idents);
     if (!state) return pass_on(state);
-    // The declarations are written in place; the first failure stops the writing.
-    Result<void> written;
-    auto named = [&](std::string& out) { written = write_named_declarations(out, ir, idents, *state); };
-    auto lifted = [&](std::string& out) {
-        if (written) written = write_inline_enums(out, *state);
+    std::string named;
+    if (auto written = write_named_declarations(named, ir, idents, *state); !written) return pass_on(written);
+    std::string lifted;
+    if (auto written = write_inline_enums(lifted, *state); !written) return pass_on(written);
+    bool derives = !state->inline_enums.empty() ||
+                   std::any_of(ir.types.begin(), ir.types.end(),
+                               [](const auto& entry) { return derives_serde(entry.second); });
+    auto serde_use = [&](std::string& out) {
+        if (derives) render_into(out, kSerdeUse, {});
     };
-    std::string text = render(kTypesFile, {{"Declarations", named}, {"InlineEnums", lifted}});
-    if (!written) return pass_on(written);
-    return text;
+    return render(kTypesFile, {{"SerdeUse", serde_use}, {"Declarations", named}, {"InlineEnums", lifted}});
 }
 
 }  // namespace zolva::emit

@@ -36,12 +36,14 @@ struct TypeMapState {
     Claims claims;
 };
 
-// One member of a generated struct: a rename attribute line when the identifier is not the wire name.
+// One member of a generated struct: a rename attribute line when the identifier is not the wire name, and
+// one that leaves the member out of the JSON while it is `None` when the member may be absent.
 struct RustField {
     std::string wire_name;
     std::string ident;
     std::string ty;
     bool renamed = false;
+    std::string is_none;  // the path of `Option::is_none`, or empty: always sent
 };
 
 RustField make_rust_field(std::string wire_name, std::string ty);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Generates a Rust crate from each fixture against the stand-in kernel, then builds and tests it with
-# cargo, offline, on the crates of Debian's registry.
+# Generates a Rust crate from each fixture against the stand-in kernel, then lints it with clippy (warnings
+# denied) and tests it with cargo, offline, on the crates of Debian's registry.
 # Usage: check_crate.sh <zolva-generate binary> <project source dir>
 set -euo pipefail
 
@@ -26,8 +26,9 @@ TOML
     "$generator" --config "$work/$2.toml" --from-json "$here/$1"
     mkdir -p "$work/$2/tests"
     cp "$here/$3" "$work/$2/tests/$3"
-    (cd "$work/$2" && cargo build --offline && cargo test --offline)
+    (cd "$work/$2" && cargo clippy --offline -- -D warnings && cargo test --offline)
 }
 
 check fixture.kdl todo_client client_test.rs
 check shapes.kdl shapes_client shapes_test.rs
+check payload.kdl payload_client payload_test.rs

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Generates the bundled example's Rust crate against the stand-in kernel and runs the user guide's
-# application on it with cargo, offline, on the crates of Debian's registry.
+# Generates the bundled example's Rust crate against the stand-in kernel, lints it with clippy (warnings
+# denied) and runs the user guide's application on it with cargo, offline, on the crates of Debian's
+# registry.
 # Usage: check_docs_app.sh <zolva-generate binary> <project source dir>
 set -euo pipefail
 
@@ -21,5 +22,7 @@ rust_crate_name = "todo_client"
 rust_kernel = { path = "../zolva-rust" }
 TOML
 "$generator" --config "$work/zolva.toml" --from-json "$root/examples/todo/ir.kdl"
+export CARGO_TARGET_DIR="$work/target"
+(cd "$work/todo_client" && cargo clippy --offline -- -D warnings)
 cd "$work/docs_app"
-CARGO_TARGET_DIR="$work/target" cargo run --offline
+cargo run --offline

@@ -59,7 +59,7 @@ async fn fetches_a_group_with_its_parameters() {
         client.requests(),
         vec![Request {
             name: "todos".to_string(),
-            body: json!({"page": 2, "filter": null, "type": "task", "ratio": null, "archived": false}),
+            body: json!({"page": 2, "type": "task", "archived": false}),
         }]
     );
 }

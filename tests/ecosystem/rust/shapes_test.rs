@@ -37,7 +37,7 @@ async fn wire_names_round_trip() {
         client.requests()[1],
         Request {
             name: "save_profile".to_string(),
-            body: json!({"userId": 8, "display-name": "Bob", "content-type": null}),
+            body: json!({"userId": 8, "display-name": "Bob"}),
         }
     );
 }
@@ -100,7 +100,7 @@ async fn nullable_members_and_recursive_structs() {
     let home = data.folder.owner.home.as_ref().expect("home");
     assert_eq!(home.name, "home");
     assert!(home.owner.home.is_none());
-    assert_eq!(client.requests()[0].body, json!({"page-size": 20, "pageToken": null}));
+    assert_eq!(client.requests()[0].body, json!({"page-size": 20}));
 }
 
 #[tokio::test]

@@ -13,11 +13,14 @@ pub struct Todo {
     pub r#type: String,
     #[serde(rename = "userId")]
     pub user_id: User,
+    #[serde(default, skip_serializing_if = "Option::is_none")]
     pub note: Option<String>,
     pub priority: i64,
     #[serde(rename = "dueDate")]
+    #[serde(default, skip_serializing_if = "Option::is_none")]
     pub due_date: Option<String>,
     pub tags: Vec<Enum_inline>,
+    #[serde(default, skip_serializing_if = "Option::is_none")]
     pub review: Option<Enum_inline_2>,
     pub extra: serde_json::Value,
     #[serde(rename = "self")]

@@ -11,6 +11,7 @@ pub struct Task {
     #[serde(rename = "XValue")]
     pub xvalue: Task_XValue_2,
     pub tags: Vec<Enum_inline>,
+    #[serde(default, skip_serializing_if = "Option::is_none")]
     pub labels: Option<Enum_inline_2>,
 }
 

@@ -2,6 +2,4 @@
 
 #![allow(non_camel_case_types)]
 
-use serde::{Deserialize, Serialize};
-
 

@@ -4,7 +4,7 @@ use serde_json::Value;
 
 use zolva_rust::{ZolvaClient, ZolvaError};
 
-use crate::types::{TodoList, CreateTodoInput};
+use crate::types::{TodoList};
 
 pub async fn call_export_todos(client: &ZolvaClient) -> Result<TodoList, ZolvaError> {
     let args_value = Value::Object(Default::default());
