@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ir_reader.hpp"
+#include "ir_references.hpp"
 #include "text_files.hpp"
 
 namespace zolva::testing {
@@ -68,6 +69,9 @@ void expect_same_text(const std::string& label, const std::string& expected, con
 void expect_golden(const std::string& target, const std::string& case_name) {
     fs::path case_dir = golden_case_dir(target, case_name);
     ir::ZolvaIR model = load_ir_file(case_dir / "ir.kdl");
+    // The emitters are given only models whose references resolve: the run refuses any other.
+    auto resolved = ir::check_references(model);
+    ASSERT_TRUE(resolved) << target << "/" << case_name << ": " << format_report(resolved.error());
     config::Config config = load_case_config(case_dir, target);
     auto emitter = emit::target_by_name(target);
     ASSERT_NE(emitter, nullptr) << "no emitter for " << target;
