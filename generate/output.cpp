@@ -260,7 +260,8 @@ Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emi
     return write_emitted_files(tree, target, std::move(files), output_dir, log);
 }
 
-void add_owned_paths(OutputTree& tree, const fs::path& output_dir, std::span<const std::string_view> patterns) {
+void add_owned_paths(OutputTree& tree, const fs::path& output_dir,
+                     std::span<const std::string_view> patterns) {
     const fs::path folder = output_dir.lexically_normal();
     auto known = std::ranges::find(tree.folders, folder, &OwnedFolder::folder);
     if (known == tree.folders.end()) known = tree.folders.insert(known, OwnedFolder{folder, {}});

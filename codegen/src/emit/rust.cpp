@@ -444,7 +444,8 @@ std::vector<EmittedFile> render_crate(CrateView& view, std::string types_rs) {
     return files;
 }
 
-constexpr std::string_view kOwnedPaths[]{"src/lib.rs", "src/types.rs", "src/contexts/*.rs", "src/functions/*.rs", "src/mutations/*.rs"};
+constexpr std::string_view kOwnedPaths[]{"src/lib.rs", "src/types.rs", "src/contexts/*.rs",
+                                         "src/functions/*.rs", "src/mutations/*.rs"};
 
 class RustCrate final : public CodegenTarget {
 public:

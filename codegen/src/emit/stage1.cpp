@@ -519,7 +519,8 @@ Result<TypeRenames> claim_names(const ir::ZolvaIR& ir, const MembersByContext& m
     return renames;
 }
 
-constexpr std::string_view kOwnedPaths[]{"types.ts", "index.ts", "contexts/*.ts", "functions/*.ts", "mutations/*.ts"};
+constexpr std::string_view kOwnedPaths[]{"types.ts", "index.ts", "contexts/*.ts", "functions/*.ts",
+                                         "mutations/*.ts"};
 
 class Stage1 final : public CodegenTarget {
 public:
