@@ -214,5 +214,14 @@ TEST(Watch, AnExportWithoutWatchPathsSaysSoAndWatchesTheConfiguration) {
     EXPECT_EQ(std::ranges::count(lines, changed(project.dir / "zolva.toml")), 1);
 }
 
+TEST(Watch, APathInAMissingFolderStopsTheCommandBeforeTheFirstRun) {
+    Project project(export_config("watch = [\"gone/app.py\"]\n"));
+    Outcome outcome = run_generate({"--watch"}, project.dir);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(lines_of(outcome.err), (Lines{"Error: watch " + (project.dir / "gone").string(), "",
+                                            "Caused by:", "    No such file or directory (os error 2)"}));
+}
+
 }  // namespace
 }  // namespace zolva::e2e
