@@ -6,6 +6,7 @@
 #include "error.hpp"
 #include "run.hpp"
 #include "utf8.hpp"
+#include "watch.hpp"
 
 namespace {
 
@@ -40,10 +41,15 @@ std::expected<zolva_generate::Cli, int> parse_command_line(int argc, char** argv
                                         "Read the IR from a JSON file instead of spawning the backend's "
                                         "schema-export command. The fixture path used by integration tests",
                                         "FROM_JSON");
-    bool check = false, prune = false;
-    app.add_flag("--check", check, "Write nothing; exit 1 when any generated file would change");
+    bool check = false, prune = false, watch = false;
+    auto* check_option =
+        app.add_flag("--check", check, "Write nothing; exit 1 when any generated file would change");
     app.add_flag("--prune", prune,
                  "Remove generated files that this run no longer writes (also `prune` in config)");
+    app.add_flag("--watch", watch,
+                 "Run again whenever an input changes: the config, the IR file, the paths of `watch` in "
+                 "config")
+        ->excludes(check_option);
     app.set_version_flag("-V,--version", "zolva-generate " ZOLVA_VERSION, "Print the version and exit");
     try {
         app.parse(argc, argv);
@@ -57,7 +63,7 @@ std::expected<zolva_generate::Cli, int> parse_command_line(int argc, char** argv
         std::cerr << error.what() << "\n" << CLI::Formatter().make_usage(&app, app.get_name());
         return std::unexpected(kUsageError);
     }
-    zolva_generate::Cli cli{config, {}, {}, {}, check, prune};
+    zolva_generate::Cli cli{config, {}, {}, {}, check, prune, watch};
     if (output_option->count() > 0) cli.output = output;
     if (target_option->count() > 0) cli.target = target;
     if (from_json_option->count() > 0) cli.from_json = from_json;
@@ -69,6 +75,11 @@ std::expected<zolva_generate::Cli, int> parse_command_line(int argc, char** argv
 int main(int argc, char** argv) {
     auto cli = parse_command_line(argc, argv);
     if (!cli) return cli.error();
+    if (cli->watch) {
+        auto watched = zolva_generate::watch(*cli, std::cerr);
+        if (!watched) std::cerr << zolva::format_report(watched.error());
+        return watched ? 0 : 1;
+    }
     auto run = zolva_generate::run(*cli, std::cerr);
     if (!run) {
         std::cerr << zolva::format_report(run.error());

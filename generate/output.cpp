@@ -165,18 +165,26 @@ bool carries_banner(const fs::path& path) {
     return head.substr(0, end).find(kBanner) != std::string_view::npos;
 }
 
-// The generated files below `folder` that the run did not write, in path order.
-Result<std::vector<fs::path>> stale_files(const OutputTree& tree, const fs::path& folder) {
+// The generated files below the folder that its targets own and the run did not write, in path order.
+// Only the subfolders that an owned path reaches into are read.
+Result<std::vector<fs::path>> stale_files(const OutputTree& tree, const OwnedFolder& owned) {
     std::vector<fs::path> stale;
     std::error_code code;
-    if (!fs::is_directory(fs::symlink_status(folder, code))) return stale;
-    for (auto it = fs::recursive_directory_iterator(folder, code); !code && it != fs::end(it);
+    if (!fs::is_directory(fs::symlink_status(owned.folder, code))) return stale;
+    for (auto it = fs::recursive_directory_iterator(owned.folder, code); !code && it != fs::end(it);
          it.increment(code)) {
-        if (!it->is_regular_file(code) || it->is_symlink(code)) continue;
         const fs::path path = it->path().lexically_normal();
-        if (!tree.written.contains(path.native()) && carries_banner(path)) stale.push_back(path);
+        const std::string relative = path.lexically_relative(owned.folder).generic_string();
+        if (it->is_symlink(code)) continue;
+        if (it->is_directory(code)) {
+            if (!zolva::emit::may_hold_owned_paths(owned.patterns, relative)) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(code) && zolva::emit::is_owned_path(owned.patterns, relative) &&
+            !tree.written.contains(path.native()) && carries_banner(path))
+            stale.push_back(path);
     }
-    if (code) return fail(zolva::os_error(code), "read " + folder.string());
+    if (code) return fail(zolva::os_error(code), "read " + owned.folder.string());
     std::ranges::sort(stale);
     return stale;
 }
@@ -189,8 +197,9 @@ void remove_emptied_folders(const fs::path& removed, const fs::path& folder) {
         if (!fs::is_empty(dir, code) || code || !fs::remove(dir, code)) return;
 }
 
-Result<void> prune_folder(OutputTree& tree, const fs::path& folder, std::ostream& log) {
-    auto stale = stale_files(tree, folder);
+Result<void> prune_folder(OutputTree& tree, const OwnedFolder& owned, std::ostream& log) {
+    const fs::path& folder = owned.folder;
+    auto stale = stale_files(tree, owned);
     if (!stale) return pass_on(stale);
     for (const fs::path& path : *stale) {
         const std::string shown = path.lexically_relative(folder).generic_string();
@@ -233,8 +242,6 @@ Result<void> check_emitted_path(std::string_view path) {
 Result<void> write_emitted_files(OutputTree& tree, std::string_view target,
                                  std::vector<zolva::emit::EmittedFile> files, const fs::path& output_dir,
                                  std::ostream& log) {
-    const fs::path folder = output_dir.lexically_normal();
-    if (std::ranges::find(tree.folders, folder) == tree.folders.end()) tree.folders.push_back(folder);
     std::string lines;  // the lines of files handled and not yet logged
     Result<void> handled;
     for (zolva::emit::EmittedFile& file : files) {
@@ -253,8 +260,16 @@ Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emi
     return write_emitted_files(tree, target, std::move(files), output_dir, log);
 }
 
+void add_owned_paths(OutputTree& tree, const fs::path& output_dir,
+                     std::span<const std::string_view> patterns) {
+    const fs::path folder = output_dir.lexically_normal();
+    auto known = std::ranges::find(tree.folders, folder, &OwnedFolder::folder);
+    if (known == tree.folders.end()) known = tree.folders.insert(known, OwnedFolder{folder, {}});
+    known->patterns.insert(known->patterns.end(), patterns.begin(), patterns.end());
+}
+
 Result<void> prune_stale_files(OutputTree& tree, std::ostream& log) {
-    for (const fs::path& folder : tree.folders)
+    for (const OwnedFolder& folder : tree.folders)
         if (auto pruned = prune_folder(tree, folder, log); !pruned) return pruned;
     return {};
 }

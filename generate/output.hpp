@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,12 +26,18 @@ private:
     std::unordered_set<std::string> known_;
 };
 
+// An output folder and the paths that the run's targets writing there own in it.
+struct OwnedFolder {
+    std::filesystem::path folder;
+    std::vector<std::string_view> patterns;  // as `CodegenTarget::owned_paths` gives them
+};
+
 // What one run does to its output folders. A file whose bytes are already what the run writes is left
 // alone; in check mode nothing is written and every difference is counted instead.
 struct OutputTree {
     bool check = false;
     bool prune = false;
-    std::vector<std::filesystem::path> folders;                   // in order of first use
+    std::vector<OwnedFolder> folders;                             // in order of first use
     std::unordered_map<std::string, std::string> check_contents;  // check mode: path -> text meant for it
     std::unordered_set<std::string> written;                      // with prune: every path of this run
     std::size_t files = 0;
@@ -50,8 +57,13 @@ zolva::Result<void> write_emitted_files(OutputTree& tree, std::string_view targe
 zolva::Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emit::EmittedFile> files,
                                         const std::filesystem::path& output_dir, std::ostream& log);
 
-// Removes the files below the run's output folders that carry the generator's banner and that the run
-// did not write, then the folders that became empty through it (never an output folder itself).
+// Records that a target of the run owns `patterns` below `output_dir`.
+void add_owned_paths(OutputTree& tree, const std::filesystem::path& output_dir,
+                     std::span<const std::string_view> patterns);
+
+// Removes the files below the run's output folders that one of its targets owns, that carry the
+// generator's banner and that the run did not write, then the folders that became empty through it
+// (never an output folder itself).
 zolva::Result<void> prune_stale_files(OutputTree& tree, std::ostream& log);
 
 // One write per line, so that each line reaches an unbuffered stream whole.

@@ -104,11 +104,15 @@ Result<void> generate_target(const std::string& name, const zolva::ir::ZolvaIR& 
     auto target = zolva::emit::target_by_name(name);
     if (!target) {
         log_line(log, "[zolva] WARN: target '" + name + "' has no emitter yet (Phase 2 scaffold)\n");
+        // A misspelt target must not let a check pass.
+        if (tree.check) return fail("cannot check target " + zolva::quote(name) + ": it has no emitter");
         return {};
     }
     auto files = zolva::context(target->emit(ir, setup.config), "cannot generate target " + name);
     if (!files) return pass_on(files);
-    return write_emitted_files(tree, target->name(), std::move(*files), output_folder(name, setup), log);
+    const fs::path folder = output_folder(name, setup);
+    if (tree.prune) add_owned_paths(tree, folder, target->owned_paths());
+    return write_emitted_files(tree, target->name(), std::move(*files), folder, log);
 }
 
 // The closing line of a check, and whether the output is current.
@@ -188,6 +192,7 @@ Result<Outcome> run(const Cli& cli, std::ostream& log) {
     auto& targets = setup->config.targets;
     targets = complete_targets(std::move(targets), !ir->channels.empty());
     log_line(log, "[zolva] Targets: " + zolva::emit::join(targets, ", ") + "\n");
+    if (auto shared = zolva::emit::claim_index_exports(*ir, targets); !shared) return pass_on(shared);
     OutputTree tree;
     tree.check = cli.check;
     tree.prune = cli.prune || setup->config.prune;

@@ -23,6 +23,7 @@ struct Cli {
     std::optional<std::filesystem::path> from_json;
     bool check = false;  // compare with the output tree, write nothing
     bool prune = false;
+    bool watch = false;  // run again whenever an input changes
 };
 
 enum class Outcome { Complete, UpToDate, OutOfDate };

@@ -27,7 +27,7 @@ TEST(CommandLine, HelpGoesToStandardOutput) {
               "Comma-separated list of targets (overrides `targets` in config)", "--from-json FROM_JSON",
               "Read the IR from a JSON file instead of spawning the backend's schema-export command. The "
               "fixture path used by integration tests",
-              "--check", "--prune", "-V,--version"})
+              "--check", "--prune", "--watch", "-V,--version"})
             EXPECT_NE(run.out.find(text), std::string::npos) << text;
     }
 }
@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Misuse{"RepeatedOutput", {"-o", "a", "-o", "a"}, "--output"},
                       Misuse{"RepeatedTarget", {"--target", "react", "-t", "vue"}, "--target"},
                       Misuse{"RepeatedFromJson", {"--from-json", "a", "--from-json", "b"}, "--from-json"},
+                      Misuse{"WatchWithCheck", {"--from-json", "ir", "--watch", "--check"}, "--watch"},
                       Misuse{"TargetNotUtf8",
                              {"--from-json", "ir", "--target",
                               "re\xff"

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -110,6 +112,66 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
     drain(out[0], err[0], outcome);
     wait_for(pid, outcome);
     return outcome;
+}
+
+Started::Started(const std::vector<std::string>& args, const fs::path& cwd) {
+    std::vector<std::string> argv_strings{ZOLVA_GENERATE_BIN};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<std::string> env_strings = environment_with({});
+    std::vector<char*> argv = pointers_to(argv_strings);
+    std::vector<char*> envp = pointers_to(env_strings);
+    const std::string directory = cwd.string();
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) fail_setup("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) fail_setup("fork");
+    if (pid_ == 0) exec_child(argv[0], argv.data(), envp.data(), directory.c_str(), out[1], err[1]);
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+}
+
+Started::~Started() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        finish();
+    }
+}
+
+void Started::read_available(int timeout_ms) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    std::string* sinks[2] = {&outcome_.out, &outcome_.err};
+    if (::poll(fds, 2, timeout_ms) <= 0) return;
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        const ssize_t count = ::read(fds[i].fd, buffer, sizeof buffer);
+        if (count > 0) sinks[i]->append(buffer, static_cast<std::size_t>(count));
+    }
+}
+
+std::size_t Started::count_lines(std::string_view line) const {
+    return static_cast<std::size_t>(std::ranges::count(lines_of(outcome_.err), line));
+}
+
+bool Started::wait_for_line(std::string_view line, std::size_t count, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (count_lines(line) < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        read_available(static_cast<int>(left.count()));
+    }
+    return true;
+}
+
+void Started::signal(int number) const { ::kill(pid_, number); }
+
+Outcome Started::finish() {
+    drain(out_, err_, outcome_);
+    wait_for(std::exchange(pid_, -1), outcome_);
+    return outcome_;
 }
 
 Outcome run_generate(const std::vector<std::string>& args, const fs::path& cwd,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -29,6 +32,32 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
 // Runs the built zolva-generate.
 Outcome run_generate(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                      const std::map<std::string, std::string>& extra_env = {});
+
+// The built zolva-generate started and left running, its two output streams read as they come.
+class Started {
+public:
+    Started(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    ~Started();  // kills the program if it still runs
+
+    pid_t pid() const { return pid_; }
+    // Waits until standard error holds `line` as a whole line `count` times, for at most `limit`.
+    bool wait_for_line(std::string_view line, std::size_t count = 1,
+                       std::chrono::milliseconds limit = std::chrono::seconds(20));
+    // How often standard error holds `line` as a whole line so far.
+    std::size_t count_lines(std::string_view line) const;
+    void signal(int number) const;
+    // Waits for the end and gives what the program left.
+    Outcome finish();
+
+private:
+    void read_available(int timeout_ms);
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    Outcome outcome_;
+};
 
 using testing::TempDir;
 

@@ -1,4 +1,5 @@
-// The run's pieces, called directly: target lists, generated-path checks and file writing.
+// The run's pieces, called directly: target lists, generated-path checks, file writing and what a
+// watching run looks at.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,6 +7,7 @@
 
 #include "e2e_support.hpp"
 #include "run.hpp"
+#include "watch.hpp"
 
 namespace zolva_generate {
 namespace {
@@ -179,6 +181,44 @@ TEST(ReadTextFile, ReportsTheSystemError) {
     ASSERT_FALSE(directory.has_value());
     EXPECT_EQ(directory.error().message, "Is a directory (os error 21)");
 }
+
+struct Watched {
+    std::string name;
+    std::string config;
+    bool from_json;
+    std::vector<std::string> paths;  // below the project folder
+    bool export_unwatched;
+};
+
+void PrintTo(const Watched& watched, std::ostream* out) { *out << watched.name; }
+
+class WatchList : public ::testing::TestWithParam<Watched> {};
+
+TEST_P(WatchList, TheConfigurationThenTheIrFileOrTheWatchPaths) {
+    TempDir temp;
+    const fs::path dir = fs::canonical(temp.path());
+    write_text(dir / "sub/zolva.toml", GetParam().config);
+    Cli cli{dir / "sub/zolva.toml"};
+    if (GetParam().from_json) cli.from_json = "../ir.kdl";
+    const zolva_generate::WatchList list = watch_list(cli, {dir / "earlier"});
+    std::vector<fs::path> expected;
+    for (const std::string& path : GetParam().paths) expected.push_back(dir / path);
+    EXPECT_EQ(list.paths, expected);
+    EXPECT_EQ(list.export_unwatched, GetParam().export_unwatched);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, WatchList,
+    ::testing::Values(Watched{"IrFile", "watch = [\"app\"]\n", true, {"sub/zolva.toml", "ir.kdl"}, false},
+                      Watched{"WatchPaths",
+                              "watch = [\"app\", \"../models/\", \"app\", \"schema.py\"]\n",
+                              false,
+                              {"sub/zolva.toml", "sub/app", "models/", "sub/schema.py"},
+                              false},
+                      Watched{"NoWatchPaths", "", false, {"sub/zolva.toml"}, true},
+                      Watched{
+                          "BrokenConfiguration", "watch = 1\n", false, {"sub/zolva.toml", "earlier"}, false}),
+    [](const ::testing::TestParamInfo<Watched>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace zolva_generate

@@ -62,6 +62,8 @@ struct Config {
     std::optional<std::string> python_output;
     std::optional<std::string> rust_output;
     bool prune = false;  // remove generated files this run no longer writes
+    // Files and folders whose changes make a watching run export the IR again.
+    std::vector<std::string> watch;
 };
 
 // The configuration used when no configuration file exists: output ".", no targets, no source.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,11 @@ class CodegenTarget {
 public:
     virtual ~CodegenTarget() = default;
     virtual std::string_view name() const = 0;
+    // The paths this target writes, relative to its output folder, "*" standing for any part of one
+    // component: a prune removes nothing else.
+    virtual std::span<const std::string_view> owned_paths() const = 0;
+    // The identifiers of its own that the stage 1 index re-exports from this target's module.
+    virtual std::vector<std::string> index_exports(const ir::ZolvaIR&) const { return {}; }
     // Fails when the model's names cannot be written for this target: two items would share a file or an
     // identifier, or a name gives no legal identifier.
     virtual Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
@@ -27,6 +33,15 @@ public:
 
 // One of the seven target names exactly, or null.
 std::unique_ptr<CodegenTarget> target_by_name(std::string_view name);
+
+// Whether a path relative to a target's output folder matches one of its owned paths.
+bool is_owned_path(std::span<const std::string_view> patterns, std::string_view path);
+// Whether a folder relative to the output folder may hold owned paths: some pattern reaches below it.
+bool may_hold_owned_paths(std::span<const std::string_view> patterns, std::string_view folder);
+
+// Fails when two targets of the list export one identifier through the stage 1 index, which then
+// cannot compile: the names the index re-exports are one scope.
+Result<void> claim_index_exports(const ir::ZolvaIR& ir, std::span<const std::string> targets);
 
 // The factories of the emitters, one per target unit.
 std::unique_ptr<CodegenTarget> make_stage1();

@@ -23,6 +23,7 @@ TEST(ParseConfig, EmptyFileTakesTheDefaults) {
     EXPECT_FALSE(config.project_id);
     EXPECT_FALSE(config.rust_kernel);
     EXPECT_FALSE(config.rust_crate_name);
+    EXPECT_TRUE(config.watch.empty());
 }
 
 TEST(ParseConfig, BuiltinDefaultDiffersFromMissingKeys) {
@@ -40,6 +41,7 @@ project_id = "todo"
 output = "web/api"
 targets = ["stage1", "python"]
 rust_crate_name = "todo-client"
+watch = ["backend/app", "schema.py"]
 
 [source.fastapi]
 module = "app.main:app"
@@ -58,6 +60,7 @@ env.DJANGO_SETTINGS_MODULE = "site.settings"
     EXPECT_EQ(config.output, "web/api");
     EXPECT_EQ(config.targets, (std::vector<std::string>{"stage1", "python"}));
     EXPECT_EQ(config.rust_crate_name, "todo-client");
+    EXPECT_EQ(config.watch, (std::vector<std::string>{"backend/app", "schema.py"}));
     ASSERT_TRUE(config.source.fastapi);
     const FastapiSource& fastapi = *config.source.fastapi;
     EXPECT_EQ(fastapi.module, "app.main:app");
@@ -193,6 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "1 | targets = \"react\"\n"
                  "  |           ^\n"
                  "invalid type: string \"react\", expected a sequence"},
+        Rejected{"WatchNotAList", "watch = \"backend\"",
+                 "TOML parse error at line 1, column 9\n"
+                 "  |\n"
+                 "1 | watch = \"backend\"\n"
+                 "  |         ^\n"
+                 "invalid type: string \"backend\", expected a sequence"},
         Rejected{"TargetElementNotAString", "targets = [\"react\", 1.5]",
                  "TOML parse error at line 1, column 21\n"
                  "  |\n"

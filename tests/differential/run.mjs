@@ -158,8 +158,16 @@ function preflight(options) {
     }
 }
 
+// CTest counts this status as a skip.
+const SKIPPED = 77;
+
 async function main() {
     const options = parseArgs(process.argv.slice(2));
+    if (options.suite && !existsSync(options.suite)) {
+        console.log(`skipped: the KDL conformance suite is not at ${options.suite} (KDL_SUITE_DIR), and the ` +
+            "reference normaliser is checked against it before any comparison");
+        return SKIPPED;
+    }
     preflight(options);
     const dir = mkdtempSync(join(tmpdir(), "kdl-differential-"));
     const started = Date.now();

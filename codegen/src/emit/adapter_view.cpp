@@ -62,6 +62,13 @@ void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string
             imports.push_back("type " + type_import(function.output, module_names));
 }
 
+std::vector<std::string> identifiers_of(const std::vector<ExportedName>& names) {
+    std::vector<std::string> identifiers;
+    identifiers.reserve(names.size());
+    for (const auto& name : names) identifiers.push_back(name.identifier);
+    return identifiers;
+}
+
 Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view module,
                                    std::span<const std::string_view> fixed_exports,
                                    const std::vector<ExportedName>& names,

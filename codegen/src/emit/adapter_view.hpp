@@ -52,6 +52,8 @@ struct ExportedName {
     std::string item;
 };
 
+std::vector<std::string> identifiers_of(const std::vector<ExportedName>& names);
+
 // The names every adapter module re-exports from the runtime.
 inline constexpr std::string_view kRuntimeExports[]{"ContextState", "configure", "initSession", "ZolvaError"};
 

@@ -271,9 +271,12 @@ std::string render_hooks_module(const ChannelsHooks& hooks) {
     return render(kHooksModule, {{"TypesImport", types_import}, {"Hooks", hook_functions}});
 }
 
+constexpr std::string_view kOwnedPaths[]{"channels.ts", "channels.hooks.tsx"};
+
 class ChannelsTarget final : public CodegenTarget {
 public:
     std::string_view name() const override { return "channels"; }
+    std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         if (ir.channels.empty()) return {};
         if (auto claimed = claim_channel_names(ir.channels); !claimed) return pass_on(claimed);

@@ -1035,9 +1035,12 @@ std::string render_client(const ClientView& view) {
                                   {"DataClasses", data_classes}});
 }
 
+constexpr std::string_view kOwnedPaths[]{"types.py", "client.py", "__init__.py"};
+
 class PythonClient final : public CodegenTarget {
 public:
     std::string_view name() const override { return "python"; }
+    std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
 
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         auto view = make_view(ir);

@@ -504,9 +504,15 @@ std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSel
     return names;
 }
 
+constexpr std::string_view kOwnedPaths[]{"react.tsx"};
+
 class ReactAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "react"; }
+    std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
+    std::vector<std::string> index_exports(const ir::ZolvaIR& ir) const override {
+        return identifiers_of(exported_names(ir, select_adapter_parts(ir)));
+    }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         AdapterSelection selection = select_adapter_parts(ir);
         std::vector<std::string_view> names = module_names(ir);

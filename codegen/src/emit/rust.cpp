@@ -470,9 +470,13 @@ std::vector<EmittedFile> render_crate(CrateView& view, std::string types_rs) {
     return files;
 }
 
+constexpr std::string_view kOwnedPaths[]{"src/lib.rs", "src/types.rs", "src/contexts/*.rs",
+                                         "src/functions/*.rs", "src/mutations/*.rs"};
+
 class RustCrate final : public CodegenTarget {
 public:
     std::string_view name() const override { return "rust"; }
+    std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
                                           const config::Config& config) const override {
         auto types_rs = emit_types_file(ir);

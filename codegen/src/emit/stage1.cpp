@@ -519,9 +519,13 @@ Result<TypeRenames> claim_names(const ir::ZolvaIR& ir, const MembersByContext& m
     return renames;
 }
 
+constexpr std::string_view kOwnedPaths[]{"types.ts", "index.ts", "contexts/*.ts", "functions/*.ts",
+                                         "mutations/*.ts"};
+
 class Stage1 final : public CodegenTarget {
 public:
     std::string_view name() const override { return "stage1"; }
+    std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
 
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
                                           const config::Config& config) const override {

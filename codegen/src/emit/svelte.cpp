@@ -111,17 +111,28 @@ std::string render_module(const SvelteTemplate& view) {
                             {"CallReexports", call_reexports}});
 }
 
-// The store factories, checked before anything is written; the call re-exports are stage 1's own.
-Result<void> claim_names(const ir::ZolvaIR& ir) {
+// The store factories; the call re-exports are stage 1's own.
+std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir) {
     std::vector<ExportedName> names;
     for (const auto& [name, context] : ir.contexts)
         names.push_back({"create" + pascal_case(name) + "Context", item("context group", name)});
-    return claim_adapter_exports(ir, "svelte.ts", kRuntimeExports, names, kModuleNames);
+    return names;
 }
+
+// Checked before anything is written.
+Result<void> claim_names(const ir::ZolvaIR& ir) {
+    return claim_adapter_exports(ir, "svelte.ts", kRuntimeExports, exported_names(ir), kModuleNames);
+}
+
+constexpr std::string_view kOwnedPaths[]{"svelte.ts"};
 
 class SvelteAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "svelte"; }
+    std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
+    std::vector<std::string> index_exports(const ir::ZolvaIR& ir) const override {
+        return identifiers_of(exported_names(ir));
+    }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         if (auto claimed = claim_names(ir); !claimed) return pass_on(claimed);
         std::vector<EmittedFile> files;

@@ -269,24 +269,35 @@ Result<void> claim_member_keys(const MembersByContext& members, const std::strin
     return {};
 }
 
-// The composables, checked before anything is written.
-Result<void> claim_names(const ir::ZolvaIR& ir, const AdapterSelection& selection,
-                         std::span<const std::string_view> module_names) {
+// The composables.
+std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir) {
     std::vector<ExportedName> names;
-    Claims claims = claims_for(ir);
-    for (const auto& [name, context] : ir.contexts) {
+    for (const auto& [name, context] : ir.contexts)
         names.push_back({"use" + pascal_case(name) + "Context", item("context group", name)});
-        if (auto claimed = claim_member_keys(selection.members, name, claims); !claimed) return claimed;
-    }
     for (const auto& function : ir.functions)
         if (has_call_module(function))
             names.push_back({"use" + pascal_case(function.camel), item("function", function.name)});
-    return claim_adapter_exports(ir, "vue.ts", kRuntimeExports, names, module_names);
+    return names;
 }
+
+// The composables and the groups' member keys, checked before anything is written.
+Result<void> claim_names(const ir::ZolvaIR& ir, const AdapterSelection& selection,
+                         std::span<const std::string_view> module_names) {
+    Claims claims = claims_for(ir);
+    for (const auto& [name, context] : ir.contexts)
+        if (auto claimed = claim_member_keys(selection.members, name, claims); !claimed) return claimed;
+    return claim_adapter_exports(ir, "vue.ts", kRuntimeExports, exported_names(ir), module_names);
+}
+
+constexpr std::string_view kOwnedPaths[]{"vue.ts"};
 
 class VueAdapter final : public CodegenTarget {
 public:
     std::string_view name() const override { return "vue"; }
+    std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
+    std::vector<std::string> index_exports(const ir::ZolvaIR& ir) const override {
+        return identifiers_of(exported_names(ir));
+    }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
         AdapterSelection selection = select_adapter_parts(ir);
         ModuleParts parts = module_parts(ir, selection);
