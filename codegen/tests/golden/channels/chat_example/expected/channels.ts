@@ -22,6 +22,8 @@ export type Tags = string[]
 export type Status = "online" | "away"
 
 export type RoomId = string
+
+export interface User {}
 // ── Channel Registry ──────────────────────────────────────────────────────
 
 export const CHANNELS = {

@@ -4,7 +4,7 @@
 
 import { useChannel, type ChannelSubscription } from 'zolva/channels'
 
-import type { Shared, Msg, Missing } from './channels'
+import type { Shared, Msg, BetaParams } from './channels'
 
 // ── Channel Hooks ─────────────────────────────────────────────────────────
 
@@ -18,7 +18,7 @@ export function useAlphaChannel(params: Shared): ChannelSubscription<Shared, Msg
 /**
  * Hook for the beta channel.
  */
-export function useBetaChannel(params: Missing): ChannelSubscription<Missing, never, Shared> {
+export function useBetaChannel(params: BetaParams): ChannelSubscription<BetaParams, never, Shared> {
     return useChannel('beta', params)
 }
 

@@ -3,6 +3,8 @@
 export interface Shared {}
 
 export type Msg = (string | null)[]
+
+export interface BetaParams {}
 // ── Channel Registry ──────────────────────────────────────────────────────
 
 export const CHANNELS = {
@@ -22,7 +24,7 @@ export const CHANNELS = {
         hasParams: true,
         hasReactMessage: true,
         hasDjangoMessage: false,
-        paramsType: 'Missing',
+        paramsType: 'BetaParams',
         reactMessageType: 'Shared',
     },
 } as const

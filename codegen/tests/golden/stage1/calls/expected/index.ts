@@ -2,6 +2,9 @@
 
 export * from './types'
 
+export { fetchTodoListContext, type TodoListContextData, type TodoListContextParams } from './contexts/todo_list'
+export { fetchStatsContext, type StatsContextData, type StatsContextParams } from './contexts/stats'
+
 export { callUpdateTodo } from './mutations/updateTodo'
 export { callRawCall } from './functions/rawCall'
 export { callIgnoredInput } from './functions/ignoredInput'

@@ -4,5 +4,6 @@ export * from './types'
 
 export { fetchUserProfileContext, type UserProfileContextData, type UserProfileContextParams } from './contexts/user_profile'
 export { fetchEmptyGroupContext, type EmptyGroupContextData, type EmptyGroupContextParams } from './contexts/empty_group'
+export { fetchStrayGroupContext, type StrayGroupContextData, type StrayGroupContextParams } from './contexts/stray_group'
 
 export { callHealth } from './functions/health'

@@ -29,3 +29,9 @@ export type Single = "one"
 
 export type Wide = number | number | "x" | "y"
 
+export interface Item {}
+
+export interface A {}
+
+export interface B {}
+
