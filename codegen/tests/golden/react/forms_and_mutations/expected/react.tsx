@@ -21,7 +21,7 @@ import {
     type ContextState,
 } from '@zolva/base'
 
-import { fetchTodoListContext, type TodoListContextData, type TodoListContextParams, callCreateTodo, callDeleteTodo, callPing, callGetUserById, type TodoPage } from './index'
+import { fetchTodoListContext, type TodoListContextData, type TodoListContextParams, fetchOtherContext, type OtherContextData, callCreateTodo, callDeleteTodo, callPing, callGetUserById, type TodoPage } from './index'
 
 type ContextHandle = ReturnType<typeof registerContext>
 
@@ -128,6 +128,21 @@ export function useListTodos(): TodoPage | null {
 
 export function useEditForm(): TodoPage | null {
     return useTodoListContext().data?.edit_form ?? null
+}
+
+// ── Other Context ──
+
+const OtherCtx = createContext<ContextState<OtherContextData> | null>(null)
+
+export function OtherContext({ children }: { children: ReactNode }) {
+    const state = useContextSubscription('other', {}, () => fetchOtherContext({} as any))
+    return <OtherCtx.Provider value={state}>{children}</OtherCtx.Provider>
+}
+
+export function useOtherContext(): ContextState<OtherContextData> {
+    const ctx = useContext(OtherCtx)
+    if (!ctx) throw new Error('useOtherContext requires <OtherContext>')
+    return ctx
 }
 
 export function useCreateTodo() {

@@ -92,6 +92,10 @@ export function useGlobalContext(): ContextState<GlobalContextData> {
     return ctx
 }
 
+export function useCurrentUser(): User | null {
+    return useGlobalContext().data?.current_user ?? null
+}
+
 export function useWhoAmI(): Me | null {
     return useGlobalContext().data?.who_am_i ?? null
 }
@@ -109,6 +113,14 @@ export function useGlobalXContext(): ContextState<GlobalXContextData> {
     const ctx = useContext(GlobalXCtx)
     if (!ctx) throw new Error('useGlobalXContext requires <GlobalXContext>')
     return ctx
+}
+
+export function useSiteInfo(): SiteInfo | null {
+    return useGlobalXContext().data?.site_info ?? null
+}
+
+export function useCurrentUserAgain(): User | null {
+    return useGlobalXContext().data?.current_user_again ?? null
 }
 
 // ── ZolvaContext root provider ──

@@ -3,7 +3,7 @@
 import { ref, computed, toValue, watch, onMounted, onUnmounted, onServerPrefetch, type ComputedRef, type MaybeRefOrGetter } from 'vue'
 import { registerContext, type ContextState } from '@zolva/base'
 
-import { fetchGlobalContext, type GlobalContextData, type GlobalContextParams, fetchTodoListContext, type TodoListContextData, type TodoListContextParams, fetchStatsContext, type StatsContextData, type StatsContextParams, callCreateTodo, callDeleteTodo, callPing, callGetUserById, type TodoPage } from './index'
+import { fetchGlobalContext, type GlobalContextData, type GlobalContextParams, fetchTodoListContext, type TodoListContextData, type TodoListContextParams, fetchOtherContext, type OtherContextData, type OtherContextParams, fetchStatsContext, type StatsContextData, type StatsContextParams, callCreateTodo, callDeleteTodo, callPing, callGetUserById, type TodoPage } from './index'
 
 function sameParams(a: object, b: object): boolean {
     const x = a as Record<string, unknown>
@@ -86,6 +86,41 @@ export function useTodoListContext(params: MaybeRefOrGetter<TodoListContextParam
         state,
         listTodos: computed(() => state.value.data?.list_todos ?? null) as ComputedRef<TodoPage | null>,
         editForm: computed(() => state.value.data?.edit_form ?? null) as ComputedRef<TodoPage | null>,
+        loading: computed(() => state.value.status === 'loading'),
+        error: computed(() => state.value.error),
+    }
+}
+
+export function useOtherContext() {
+    const state = ref<ContextState<OtherContextData>>({ data: null, status: 'idle', error: null })
+    let release: (() => void) | null = null
+
+    function register(values: OtherContextParams) {
+        release?.()
+        const handle = registerContext('other', values, () => fetchOtherContext(values))
+        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
+        release = () => { unsubscribe(); handle.unregister() }
+        state.value = handle.getState()
+        handle.refetch()
+    }
+
+    onMounted(() => register({}))
+
+    onServerPrefetch(async () => {
+        const values: OtherContextParams = {}
+        const handle = registerContext('other', values, () => fetchOtherContext(values))
+        try {
+            await handle.refetch()
+            state.value = handle.getState()
+        } finally {
+            handle.unregister()
+        }
+    })
+
+    onUnmounted(() => { release?.() })
+
+    return {
+        state,
         loading: computed(() => state.value.status === 'loading'),
         error: computed(() => state.value.error),
     }
