@@ -18,6 +18,7 @@ __all__ = [
     "Mixed",
     "Nested",
     "Late",
+    "Ghost",
     "Mood",
 ]
 
@@ -39,5 +40,6 @@ from .types import (
     Mixed,
     Nested,
     Late,
+    Ghost,
     Mood,
 )

@@ -19,6 +19,7 @@ __all__ = [
     "Mixed",
     "Nested",
     "Late",
+    "Ghost",
     "Mood",
 ]
 
@@ -53,13 +54,16 @@ LoopB = LoopA
 
 SelfList = list[SelfList]
 
-GhostList = list[Ghost]
-
-Mixed = Ghost | Late
-
 class Late(BaseModel):
     pass
 
 Nested = list[Late | None]
+
+class Ghost(BaseModel):
+    pass
+
+GhostList = list[Ghost]
+
+Mixed = Ghost | Late
 
 Mood = Literal["calm", "busy"]

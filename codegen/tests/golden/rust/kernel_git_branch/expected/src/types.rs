@@ -2,4 +2,15 @@
 
 #![allow(non_camel_case_types)]
 
+use serde::{Deserialize, Serialize};
+
+#[derive(Debug, Clone, Serialize, Deserialize)]
+pub struct CreateTodoInput {
+
+}
+
+#[derive(Debug, Clone, Serialize, Deserialize)]
+pub struct Todo {
+
+}
 
