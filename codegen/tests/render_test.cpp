@@ -31,5 +31,14 @@ interface T {
     EXPECT_EQ(out, "// head\ninterface T {\n    a: X\n    b: X\n}\nend\n");
 }
 
+// A template and its fills that disagree are a bug of the emitter: the renderer stops in every build.
+TEST(RenderDeathTest, StopsOnATemplateThatDisagreesWithItsFills) {
+    EXPECT_DEATH(render("{{Nmae}}", {{"Name", "x"}}), "template fault: unknown placeholder \\{\\{Nmae\\}\\}");
+    EXPECT_DEATH(render("a {{Name", {{"Name", "x"}}),
+                 "template fault: unterminated placeholder \\{\\{Name\\}\\}");
+    EXPECT_DEATH(render("{{Name}}", {{"Name", "x"}, {"Extra", "y"}}),
+                 "template fault: unused fill \\{\\{Extra\\}\\}");
+}
+
 }  // namespace
 }  // namespace zolva::emit

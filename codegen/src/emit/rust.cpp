@@ -431,7 +431,10 @@ std::string render_call(const CallTemplate& view) {
         if (names_value(view.args_value)) render_into(out, kValueImport, {});
     };
     auto args_value = [&](std::string& out) {
-        render_into(out, view.args_value, {{"FormatName", view.format_name}});
+        if (names_value(view.args_value))
+            render_into(out, view.args_value, {});
+        else
+            render_into(out, view.args_value, {{"FormatName", view.format_name}});
     };
     return render(kCallModule, {{"ValueImport", value_import},
                                 {"Imports", [&](std::string& out) { render_imports(out, view.imports); }},
