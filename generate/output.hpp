@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "error.hpp"
 
 namespace zolva_generate {

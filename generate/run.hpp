@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config.hpp"
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "error.hpp"
 #include "ir.hpp"
 #include "output.hpp"

@@ -198,7 +198,8 @@ TEST_P(WatchList, TheConfigurationThenTheIrFileOrTheWatchPaths) {
     TempDir temp;
     const fs::path dir = fs::canonical(temp.path());
     write_text(dir / "sub/zolva.toml", GetParam().config);
-    Cli cli{dir / "sub/zolva.toml"};
+    Cli cli;
+    cli.config = dir / "sub/zolva.toml";
     if (GetParam().from_json) cli.from_json = "../ir.kdl";
     const zolva_generate::WatchList list = watch_list(cli, {dir / "earlier"});
     std::vector<fs::path> expected;

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "emit/render.hpp"
 #include "ir_reader.hpp"
 #include "kdl/parse.hpp"

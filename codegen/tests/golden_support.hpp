@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config.hpp"
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "ir.hpp"
 
 namespace zolva::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "golden_support.hpp"
 
 namespace zolva::testing {

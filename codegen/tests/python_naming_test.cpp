@@ -1,4 +1,4 @@
-#include "emit/python_naming.hpp"
+#include "emit/python/naming.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ TEST(PythonIdent, KeepsRustSafeNamesAndMendsPythonKeywords) {
         {"r#x", "x"},          {"r#self", "self"},    {"r#for", "for_"},         {"r#r#x", "r#x"},
         {"self_", "self_"},    {"lambda", "lambda_"}, {"nonlocal", "nonlocal_"},
     };
-    for (const auto& [name, ident] : cases) EXPECT_EQ(emit::python_ident(name), ident) << name;
+    for (const auto& [name, ident] : cases) EXPECT_EQ(emit::python::python_ident(name), ident) << name;
 }
 
 TEST(PythonFieldIdent, StepsAsideFromBaseModelAndFromBuiltinsItWouldHide) {
@@ -43,7 +43,7 @@ TEST(PythonFieldIdent, StepsAsideFromBaseModelAndFromBuiltinsItWouldHide) {
         {"class", false, "class_"},
         {"userId", true, "user_id"},
     };
-    for (const auto& c : cases) EXPECT_EQ(emit::python_field_ident(c.name, c.bound), c.ident) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(emit::python::python_field_ident(c.name, c.bound), c.ident) << c.name;
 }
 
 TEST(PythonIdentifier, FollowsXidAndRejectsKeywords) {
@@ -53,26 +53,26 @@ TEST(PythonIdentifier, FollowsXidAndRejectsKeywords) {
         {"2fa", false},     {"a b", false},  {"a\"b", false}, {"a-b", false},   {"x\u00b7y", true},
         {"\u00b7y", false}, {"\xff", false}, {"a\\b", false}, {"€", false},
     };
-    for (const auto& [text, legal] : cases) EXPECT_EQ(emit::is_python_identifier(text), legal) << text;
+    for (const auto& [text, legal] : cases) EXPECT_EQ(emit::python::is_python_identifier(text), legal) << text;
 }
 
 TEST(PythonIdentifier, NamesTheItemWhenTheCandidateIsIllegal) {
-    EXPECT_EQ(emit::legal_python_name("field \"2fa\"", "x").value(), "x");
-    auto illegal = emit::legal_python_name("field \"2fa\"", "2fa");
+    EXPECT_EQ(emit::python::legal_python_name("field \"2fa\"", "x").value(), "x");
+    auto illegal = emit::python::legal_python_name("field \"2fa\"", "2fa");
     ASSERT_FALSE(illegal);
     EXPECT_EQ(illegal.error().message, "field \"2fa\" becomes \"2fa\", which is not a legal name");
 }
 
 TEST(PythonClassName, IsThePascalFormWhenPythonAcceptsIt) {
-    EXPECT_EQ(emit::python_class_name("user_profile").value(), "UserProfile");
-    EXPECT_EQ(emit::python_class_name("for").value(), "For");
+    EXPECT_EQ(emit::python::python_class_name("user_profile").value(), "UserProfile");
+    EXPECT_EQ(emit::python::python_class_name("for").value(), "For");
     const std::vector<std::pair<std::string, std::string>> refused{
         {"none", "type \"none\" becomes \"None\", which is not a legal name"},
         {"2fa", "type \"2fa\" becomes \"2fa\", which is not a legal name"},
         {"an item", "type \"an item\" becomes \"An item\", which is not a legal name"},
     };
     for (const auto& [name, message] : refused) {
-        auto class_name = emit::python_class_name(name);
+        auto class_name = emit::python::python_class_name(name);
         ASSERT_FALSE(class_name) << name;
         EXPECT_EQ(class_name.error().message, message) << name;
     }
@@ -90,7 +90,7 @@ TEST(PythonString, EscapesQuotesBackslashesAndControlCharacters) {
         {"café ünï", "café ünï"},
         {"'single'", "'single'"},
     };
-    for (const auto& [text, body] : cases) EXPECT_EQ(emit::python_string_body(text), body) << text;
+    for (const auto& [text, body] : cases) EXPECT_EQ(emit::python::python_string_body(text), body) << text;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "emit/python.hpp"
+#include "emit/python/client.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "golden_support.hpp"
 
 namespace zolva {
@@ -25,7 +25,7 @@ std::string types_header(const std::vector<std::string>& exports, std::string_vi
 }
 
 std::string emitted_file(const ir::ZolvaIR& model, const std::string& path) {
-    auto files = emit::make_python_client()->emit(model, config::builtin_default_config()).value();
+    auto files = emit::python::make_python_client()->emit(model, config::builtin_default_config()).value();
     for (const auto& file : files)
         if (file.path == path) return file.contents;
     ADD_FAILURE() << "no " << path;
@@ -202,7 +202,7 @@ TEST(PythonClient, RefusesNamesItCannotWrite) {
     };
     for (const auto& c : cases) {
         auto emitted =
-            emit::make_python_client()->emit(testing::load_ir_text(c.kdl), config::builtin_default_config());
+            emit::python::make_python_client()->emit(testing::load_ir_text(c.kdl), config::builtin_default_config());
         ASSERT_FALSE(emitted) << c.kdl;
         EXPECT_EQ(emitted.error().message, c.message) << c.kdl;
     }
@@ -217,7 +217,7 @@ TEST(PythonClient, LeavesNamesOfUnusedImportsToTheModel) {
          {"type literal { struct; }", "type callable { struct; }", "type py_context_subscription { struct; }",
           "type base_model { alias { primitive string; }; }"}) {
         auto emitted =
-            emit::make_python_client()->emit(testing::load_ir_text(kdl), config::builtin_default_config());
+            emit::python::make_python_client()->emit(testing::load_ir_text(kdl), config::builtin_default_config());
         EXPECT_TRUE(emitted) << kdl << ": " << (emitted ? "" : emitted.error().message);
     }
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "fetch.hpp"
 #include "text_files.hpp"
 

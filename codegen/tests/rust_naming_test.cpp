@@ -1,4 +1,4 @@
-#include "emit/rust_naming.hpp"
+#include "emit/rust/naming.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "emit/casing.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::rust {
 namespace {
 
 struct IdentCase {
@@ -197,4 +197,4 @@ TEST(StdNamesBeside, PathsOnlyForTheNamesDeclaredTypesTake) {
 }
 
 }  // namespace
-}  // namespace zolva::emit
+}  // namespace zolva::emit::rust

@@ -1,11 +1,11 @@
-#include "emit/rust_types.hpp"
+#include "emit/rust/types.hpp"
 
 #include <gtest/gtest.h>
 
 #include "golden_support.hpp"
 #include "shapes.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::rust {
 namespace {
 
 using testing::enumeration;
@@ -351,4 +351,4 @@ TEST(EmitTypesFile, FailsOnTypesWithOneIdentifier) {
 }
 
 }  // namespace
-}  // namespace zolva::emit
+}  // namespace zolva::emit::rust

@@ -1,4 +1,4 @@
-#include "emit/stage1.hpp"
+#include "emit/typescript/stage1.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "shapes.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 namespace {
 
 using testing::enumeration;
@@ -69,4 +69,4 @@ TEST(TsTypeExpression, NamesARenamedTypeByItsLocalName) {
 }
 
 }  // namespace
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript

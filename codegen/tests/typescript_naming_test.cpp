@@ -1,4 +1,4 @@
-#include "emit/typescript_naming.hpp"
+#include "emit/typescript/naming.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 namespace {
 
 struct TextCase {
@@ -119,4 +119,4 @@ TEST(CheckIdentifier, RefusesWhatCannotBeDeclaredNamingTheItem) {
 }
 
 }  // namespace
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript

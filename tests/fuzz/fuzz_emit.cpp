@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "config.hpp"
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "ir_reader.hpp"
 #include "run.hpp"
 

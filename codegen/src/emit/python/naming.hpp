@@ -5,7 +5,7 @@
 
 #include "error.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::python {
 
 // `snake_case` of the name: self, Self, crate, super and extern get a trailing "_"; otherwise a leading
 // "r#" is dropped, and a Python keyword gets a trailing "_".
@@ -28,4 +28,4 @@ Result<std::string> legal_python_name(std::string_view item, std::string candida
 // The text escaped for the inside of a double-quoted Python string literal.
 std::string python_string_body(std::string_view text);
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::python

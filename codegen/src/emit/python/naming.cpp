@@ -1,4 +1,4 @@
-#include "emit/python_naming.hpp"
+#include "emit/python/naming.hpp"
 
 #include <unicode/uchar.h>
 
@@ -10,7 +10,7 @@
 #include "emit/code_points.hpp"
 #include "emit/string_escape.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::python {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::string python_string_body(std::string_view text) {
     return out;
 }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::python

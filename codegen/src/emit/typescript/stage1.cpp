@@ -1,4 +1,4 @@
-#include "emit/stage1.hpp"
+#include "emit/typescript/stage1.hpp"
 
 #include <array>
 #include <string_view>
@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/members.hpp"
 #include "emit/render.hpp"
 #include "emit/selection.hpp"
-#include "emit/typescript_naming.hpp"
+#include "emit/typescript/naming.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 
 namespace {
 
@@ -564,4 +564,4 @@ std::string ts_type_declaration(std::string_view name, const ir::NamedType& type
 
 std::unique_ptr<CodegenTarget> make_stage1() { return std::make_unique<Stage1>(); }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript

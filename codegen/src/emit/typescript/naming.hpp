@@ -8,7 +8,7 @@
 #include "error.hpp"
 
 // How IR names become TypeScript names and literals.
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 
 // ID_Start then ID_Continue, with "$" and "_" (and ZWNJ, ZWJ after the first): legal as a property name
 // and an export name, and as a declared name unless reserved.
@@ -50,4 +50,4 @@ Result<TypeRenames> declared_type_renames(std::span<const std::string_view> name
 Result<void> check_identifier(std::string_view identifier, std::string_view item,
                               std::span<const std::string_view> module_names = {});
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript

@@ -1,4 +1,4 @@
-#include "emit/rust_types.hpp"
+#include "emit/rust/types.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -6,10 +6,10 @@
 
 #include "emit/casing.hpp"
 #include "emit/render.hpp"
-#include "emit/rust_naming.hpp"
+#include "emit/rust/naming.hpp"
 #include "emit/selection.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::rust {
 
 namespace {
 
@@ -462,4 +462,4 @@ Result<std::string> emit_types_file(const ir::ZolvaIR& ir) {
     return render(kTypesFile, {{"SerdeUse", serde_use}, {"Declarations", named}, {"InlineEnums", lifted}});
 }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::rust

@@ -6,13 +6,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "emit/claims.hpp"
 #include "emit/render.hpp"
-#include "emit/stage1.hpp"
-#include "emit/typescript_naming.hpp"
+#include "emit/typescript/stage1.hpp"
+#include "emit/typescript/naming.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 
 namespace {
 
@@ -301,4 +301,4 @@ public:
 
 std::unique_ptr<CodegenTarget> make_channels_target() { return std::make_unique<ChannelsTarget>(); }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript

@@ -43,13 +43,19 @@ bool may_hold_owned_paths(std::span<const std::string_view> patterns, std::strin
 // cannot compile: the names the index re-exports are one scope.
 Result<void> claim_index_exports(const ir::ZolvaIR& ir, std::span<const std::string> targets);
 
-// The factories of the emitters, one per target unit.
+// The factories of the emitters, one per target unit, in the namespace of its language.
+namespace typescript {
 std::unique_ptr<CodegenTarget> make_stage1();
 std::unique_ptr<CodegenTarget> make_react_adapter();
 std::unique_ptr<CodegenTarget> make_vue_adapter();
 std::unique_ptr<CodegenTarget> make_svelte_adapter();
 std::unique_ptr<CodegenTarget> make_channels_target();
+}  // namespace typescript
+namespace python {
 std::unique_ptr<CodegenTarget> make_python_client();
+}  // namespace python
+namespace rust {
 std::unique_ptr<CodegenTarget> make_rust_crate();
+}  // namespace rust
 
 }  // namespace zolva::emit

@@ -1,4 +1,4 @@
-#include "emit/rust.hpp"
+#include "emit/rust/crate.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -10,16 +10,16 @@
 #include <variant>
 #include <vector>
 
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/members.hpp"
 #include "emit/render.hpp"
-#include "emit/rust_naming.hpp"
-#include "emit/rust_types.hpp"
+#include "emit/rust/naming.hpp"
+#include "emit/rust/types.hpp"
 #include "emit/selection.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::rust {
 
 namespace {
 
@@ -502,4 +502,4 @@ std::string emit_mod_file(std::vector<std::string> modules) {
 
 std::unique_ptr<CodegenTarget> make_rust_crate() { return std::make_unique<RustCrate>(); }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::rust

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "emit/claims.hpp"
-#include "emit/rust_naming.hpp"
+#include "emit/rust/naming.hpp"
 #include "error.hpp"
 #include "ir.hpp"
 
 // The Rust declarations of the IR's named types: the text of the crate's `src/types.rs`.
-namespace zolva::emit {
+namespace zolva::emit::rust {
 
 // An inline enumeration waiting to be declared under `name`; `item` names where the IR writes it.
 struct EnumCtx {
@@ -71,4 +71,4 @@ std::string emit_transparent_array(std::string_view name, const ir::TypeShape& e
 
 Result<std::string> emit_types_file(const ir::ZolvaIR& ir);
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::rust

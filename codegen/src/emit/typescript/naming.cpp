@@ -1,4 +1,4 @@
-#include "emit/typescript_naming.hpp"
+#include "emit/typescript/naming.hpp"
 
 #include <unicode/uchar.h>
 
@@ -8,7 +8,7 @@
 #include "emit/code_points.hpp"
 #include "emit/string_escape.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 
 namespace {
 
@@ -108,4 +108,4 @@ Result<void> check_identifier(std::string_view identifier, std::string_view item
     return {};
 }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript

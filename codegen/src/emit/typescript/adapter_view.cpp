@@ -1,4 +1,4 @@
-#include "emit/adapter_view.hpp"
+#include "emit/typescript/adapter_view.hpp"
 
 #include <unordered_set>
 
@@ -6,9 +6,9 @@
 #include "emit/claims.hpp"
 #include "emit/render.hpp"
 #include "emit/selection.hpp"
-#include "emit/typescript_naming.hpp"
+#include "emit/typescript/naming.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 
 namespace {
 
@@ -91,4 +91,4 @@ void render_index_import(std::string& out, const std::vector<std::string>& impor
     if (!imports.empty()) render_into(out, kIndexImport, {{"Imports", join(imports, ", ")}});
 }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript

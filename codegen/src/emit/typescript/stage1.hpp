@@ -3,10 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "emit/typescript_naming.hpp"
+#include "emit/typescript/naming.hpp"
 #include "ir.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 
 // The TypeScript type text of a shape. A list whose element text holds " | " groups the element,
 // "(A | B)[]", so the brackets apply to the whole union.
@@ -16,4 +16,4 @@ std::string ts_type_expression(const ir::TypeShape& shape, const TypeRenames& re
 // renamed type is declared under its local name and exported under its own.
 std::string ts_type_declaration(std::string_view name, const ir::NamedType& type, const TypeRenames& renames);
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript

@@ -11,7 +11,7 @@
 #include "ir.hpp"
 
 // What the React, Vue and Svelte adapters select from the model, decided in one place.
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 
 // A callable function that gets a mutation hook (React, Vue) or a call re-export (Svelte).
 struct CallRender {
@@ -67,4 +67,4 @@ Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view modul
 // Writes the import line from the stage 1 index and its empty line, or nothing without specifiers.
 void render_index_import(std::string& out, const std::vector<std::string>& imports);
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript

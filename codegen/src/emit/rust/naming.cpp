@@ -1,4 +1,4 @@
-#include "emit/rust_naming.hpp"
+#include "emit/rust/naming.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -15,7 +15,7 @@
 #include "emit/code_points.hpp"
 #include "emit/string_escape.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::rust {
 
 namespace {
 
@@ -220,4 +220,4 @@ StdNames std_names_beside(const std::vector<std::string>& declared) {
     return names;
 }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::rust

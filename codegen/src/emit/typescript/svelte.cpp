@@ -2,14 +2,14 @@
 #include <string_view>
 #include <vector>
 
-#include "emit.hpp"
-#include "emit/adapter_view.hpp"
+#include "emit/target.hpp"
+#include "emit/typescript/adapter_view.hpp"
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/render.hpp"
-#include "emit/typescript_naming.hpp"
+#include "emit/typescript/naming.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 
 namespace {
 
@@ -145,4 +145,4 @@ public:
 
 std::unique_ptr<CodegenTarget> make_svelte_adapter() { return std::make_unique<SvelteAdapter>(); }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript

@@ -6,7 +6,7 @@
 #include <vector>
 
 // How IR names become Rust text: string literals, identifiers, module stems and enumeration variants.
-namespace zolva::emit {
+namespace zolva::emit::rust {
 
 // Names are taken in NFKC, as Rust wants its identifiers: `snake_case` with every letter in lower case, and
 // the Pascal form.
@@ -61,4 +61,4 @@ struct StdNames {
 // The names beside the identifiers of the declared types.
 StdNames std_names_beside(const std::vector<std::string>& declared);
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::rust

@@ -1,4 +1,4 @@
-#include "emit/python.hpp"
+#include "emit/python/client.hpp"
 
 #include <algorithm>
 #include <initializer_list>
@@ -8,15 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include "emit.hpp"
+#include "emit/target.hpp"
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/members.hpp"
-#include "emit/python_naming.hpp"
+#include "emit/python/naming.hpp"
 #include "emit/render.hpp"
 #include "emit/selection.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::python {
 
 namespace {
 
@@ -1065,4 +1065,4 @@ std::string python_type(const ir::TypeShape& shape) {
 
 std::unique_ptr<CodegenTarget> make_python_client() { return std::make_unique<PythonClient>(); }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::python

@@ -1,5 +1,3 @@
-#include "emit.hpp"
-
 #include <fnmatch.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "emit/claims.hpp"
+#include "emit/target.hpp"
 
 namespace zolva::emit {
 
@@ -17,13 +16,13 @@ using Factory = std::unique_ptr<CodegenTarget> (*)();
 std::unique_ptr<CodegenTarget> target_by_name(std::string_view name) {
     // Each emitter joins this table, one line each, when its unit exists.
     static const std::vector<std::pair<std::string_view, Factory>> kTargets{
-        {"stage1", make_stage1},
-        {"react", make_react_adapter},
-        {"vue", make_vue_adapter},
-        {"svelte", make_svelte_adapter},
-        {"channels", make_channels_target},
-        {"python", make_python_client},
-        {"rust", make_rust_crate},
+        {"stage1", typescript::make_stage1},
+        {"react", typescript::make_react_adapter},
+        {"vue", typescript::make_vue_adapter},
+        {"svelte", typescript::make_svelte_adapter},
+        {"channels", typescript::make_channels_target},
+        {"python", python::make_python_client},
+        {"rust", rust::make_rust_crate},
     };
     for (const auto& [target_name, factory] : kTargets)
         if (target_name == name) return factory();

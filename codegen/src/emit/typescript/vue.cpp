@@ -4,15 +4,15 @@
 #include <string_view>
 #include <vector>
 
-#include "emit.hpp"
-#include "emit/adapter_view.hpp"
+#include "emit/target.hpp"
+#include "emit/typescript/adapter_view.hpp"
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/render.hpp"
 #include "emit/selection.hpp"
-#include "emit/typescript_naming.hpp"
+#include "emit/typescript/naming.hpp"
 
-namespace zolva::emit {
+namespace zolva::emit::typescript {
 
 namespace {
 
@@ -313,4 +313,4 @@ public:
 
 std::unique_ptr<CodegenTarget> make_vue_adapter() { return std::make_unique<VueAdapter>(); }
 
-}  // namespace zolva::emit
+}  // namespace zolva::emit::typescript
