@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tsl/ordered_map.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -7,8 +9,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <tsl/ordered_map.h>
 
 #include "error.hpp"
 
@@ -105,6 +105,22 @@ struct NamedType {
 
 enum class Transport { Http, Websocket, Both };
 
+// What a function takes: nothing, an argument of no declared type, or one of a named type. `input`
+// without `has-input` takes nothing.
+namespace function_input {
+struct None {
+    friend bool operator==(None, None) = default;
+};
+struct Untyped {
+    friend bool operator==(Untyped, Untyped) = default;
+};
+struct Named {
+    std::string type;
+    friend bool operator==(const Named&, const Named&) = default;
+};
+}  // namespace function_input
+using FunctionInput = std::variant<function_input::None, function_input::Untyped, function_input::Named>;
+
 struct AffectTarget {
     std::string context;
 };
@@ -112,8 +128,7 @@ struct AffectTarget {
 struct ZolvaFunction {
     std::string name;
     std::string camel;
-    std::optional<std::string> input;
-    bool has_input = false;
+    FunctionInput input;
     std::string output;
     bool output_nullable = false;
     Transport transport = Transport::Http;
@@ -124,6 +139,16 @@ struct ZolvaFunction {
     std::vector<AffectTarget> affects;
     std::vector<std::string> merge;
 };
+
+// Whether the function takes an argument at all.
+inline bool takes_input(const ZolvaFunction& function) {
+    return !std::holds_alternative<function_input::None>(function.input);
+}
+// The declared type of its argument, or null.
+inline const std::string* named_input(const ZolvaFunction& function) {
+    const auto* named = std::get_if<function_input::Named>(&function.input);
+    return named ? &named->type : nullptr;
+}
 
 struct ContextParam {
     Primitive type;

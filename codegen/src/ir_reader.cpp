@@ -218,13 +218,20 @@ struct FunctionDraft {
     ZolvaFunction function;
     std::optional<std::string> camel;
     std::optional<std::string> output;
+    std::optional<std::string> input;
+    bool has_input = false;
 };
+
+FunctionInput function_input_of(FunctionDraft& draft) {
+    if (!draft.has_input) return function_input::None{};
+    if (!draft.input) return function_input::Untyped{};
+    return function_input::Named{std::move(*draft.input)};
+}
 
 constexpr ChildReader<FunctionDraft> kFunctionChildren[] = {
     {"camel", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.camel, string_child(c)); }},
-    {"input", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.input, string_child(c)); }},
-    {"has-input",
-     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.has_input, flag_child(c)); }},
+    {"input", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.input, string_child(c)); }},
+    {"has-input", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.has_input, flag_child(c)); }},
     {"output", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.output, string_child(c)); }},
     {"output-nullable",
      [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.output_nullable, flag_child(c)); }},
@@ -259,6 +266,7 @@ Status read_function(std::vector<ZolvaFunction>& functions, const kdl::Node& nod
     draft.function.name = std::move(name);
     draft.function.camel = std::move(*draft.camel);
     draft.function.output = std::move(*draft.output);
+    draft.function.input = function_input_of(draft);
     functions.push_back(std::move(draft.function));
     return {};
 }

@@ -48,7 +48,7 @@ void check_type(Referrals& referrals, const std::string& name, const NamedType& 
 
 void check_function(Referrals& referrals, const ZolvaFunction& function) {
     const std::string referrer = "function " + quote(function.name);
-    if (function.has_input && function.input) referrals.type("input of " + referrer, *function.input);
+    if (const std::string* input = named_input(function)) referrals.type("input of " + referrer, *input);
     referrals.type("output of " + referrer, function.output);
     if (function.context) referrals.group(referrer, "belongs to", *function.context);
     for (const AffectTarget& target : function.affects) referrals.group(referrer, "affects", target.context);

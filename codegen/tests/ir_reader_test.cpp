@@ -286,8 +286,7 @@ function "ping" { camel ping2; output Pong; transport both; has-input #false; }
     const ZolvaFunction& full = ir.functions[0];
     EXPECT_EQ(full.name, "create_todo");
     EXPECT_EQ(full.camel, "createTodo");
-    EXPECT_EQ(full.input, "CreateTodoInput");
-    EXPECT_TRUE(full.has_input);
+    EXPECT_EQ(full.input, FunctionInput{function_input::Named{"CreateTodoInput"}});
     EXPECT_EQ(full.output, "Todo");
     EXPECT_TRUE(full.output_nullable);
     EXPECT_EQ(full.transport, Transport::Websocket);
@@ -304,8 +303,7 @@ function "ping" { camel ping2; output Pong; transport both; has-input #false; }
     EXPECT_EQ(minimal.name, "ping");
     EXPECT_EQ(minimal.camel, "ping");
     EXPECT_EQ(minimal.output, "Pong");
-    EXPECT_EQ(minimal.input, std::nullopt);
-    EXPECT_FALSE(minimal.has_input);
+    EXPECT_EQ(minimal.input, FunctionInput{function_input::None{}});
     EXPECT_FALSE(minimal.output_nullable);
     EXPECT_EQ(minimal.transport, Transport::Http);
     EXPECT_EQ(minimal.context, std::nullopt);
@@ -318,6 +316,22 @@ function "ping" { camel ping2; output Pong; transport both; has-input #false; }
     EXPECT_EQ(ir.functions[2].name, "ping");
     EXPECT_EQ(ir.functions[2].camel, "ping2");
     EXPECT_EQ(ir.functions[2].transport, Transport::Both);
+}
+
+// `has-input` decides whether the function takes an argument; `input` only names its type.
+TEST(ParseIr, FunctionInputFromHasInputAndInput) {
+    ZolvaIR ir = parsed(R"(
+function a { camel a; output O; }
+function b { camel b; output O; input In; }
+function c { camel c; output O; has-input #true; }
+function d { camel d; output O; has-input #true; input In; }
+function e { camel e; output O; has-input #false; input In; }
+)");
+    std::vector<FunctionInput> inputs;
+    for (const ZolvaFunction& function : ir.functions) inputs.push_back(function.input);
+    EXPECT_EQ(inputs, (std::vector<FunctionInput>{function_input::None{}, function_input::None{},
+                                                  function_input::Untyped{}, function_input::Named{"In"},
+                                                  function_input::None{}}));
 }
 
 TEST(ParseIr, ContextGroupsAndParams) {

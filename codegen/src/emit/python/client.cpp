@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "emit/target.hpp"
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/members.hpp"
 #include "emit/python/naming.hpp"
 #include "emit/render.hpp"
 #include "emit/selection.hpp"
+#include "emit/target.hpp"
 
 namespace zolva::emit::python {
 
@@ -641,7 +641,8 @@ bool is_plain_type(const ir::NameMap<ir::NamedType>& types, const std::string& n
 }
 
 bool needs_adapter(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function) {
-    bool plain_input = function.has_input && function.input && is_plain_type(types, *function.input);
+    const std::string* input = ir::named_input(function);
+    bool plain_input = input && is_plain_type(types, *input);
     return has_call_module(function) && (plain_input || is_plain_type(types, function.output));
 }
 
@@ -659,10 +660,11 @@ std::string dump_options(const Dumped& dumped, const std::string& input) {
 
 std::string call_args(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped,
                       const ir::ZolvaFunction& function, const std::string& input) {
-    if (!function.has_input) return "{}";
-    if (!function.input) return "args";
-    std::string options = dump_options(dumped, *function.input);
-    if (is_plain_type(types, *function.input))
+    if (!ir::takes_input(function)) return "{}";
+    const std::string* named = ir::named_input(function);
+    if (!named) return "args";
+    std::string options = dump_options(dumped, *named);
+    if (is_plain_type(types, *named))
         return adapter(input) + ".dump_python(args" + (options.empty() ? "" : ", " + options) + ")";
     return "args.model_dump(" + options + ")";
 }
@@ -689,9 +691,9 @@ Result<CallView> call_view(Claims& claims, const ir::NameMap<ir::NamedType>& typ
     auto out = python_class_name(function.output);
     if (!out) return pass_on(out);
     CallView view{std::move(*method), "", python_string_body(function.name), "", *out, ""};
-    if (function.has_input) {
-        auto input =
-            function.input ? python_class_name(*function.input) : Result<std::string>("dict[str, Any]");
+    if (ir::takes_input(function)) {
+        const std::string* named = ir::named_input(function);
+        auto input = named ? python_class_name(*named) : Result<std::string>("dict[str, Any]");
         if (!input) return pass_on(input);
         view.input_sig = ", args: " + *input;
         view.call_args = call_args(types, dumped, function, *input);
@@ -824,7 +826,7 @@ NameSet client_types(const ir::ZolvaIR& ir, const MembersByContext& members) {
     NameSet used;
     for (const auto& function : ir.functions) {
         if (!has_call_module(function)) continue;
-        if (function.has_input && function.input) used.insert(*function.input);
+        if (const std::string* input = ir::named_input(function)) used.insert(*input);
         used.insert(function.output);
     }
     for (const auto& [name, context] : ir.contexts)

@@ -10,7 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include "emit/target.hpp"
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/members.hpp"
@@ -18,6 +17,7 @@
 #include "emit/rust/naming.hpp"
 #include "emit/rust/types.hpp"
 #include "emit/selection.hpp"
+#include "emit/target.hpp"
 
 namespace zolva::emit::rust {
 
@@ -308,8 +308,8 @@ Result<ContextTemplate> make_context_view(const std::string& name, std::string_v
 
 // The argument template; the module names `Value` for every one but a typed input.
 std::string_view args_template(const ir::ZolvaFunction& function) {
-    if (!function.has_input) return kNoArgs;
-    return function.input ? kTypedArgs : kUntypedArgs;
+    if (!ir::takes_input(function)) return kNoArgs;
+    return ir::named_input(function) ? kTypedArgs : kUntypedArgs;
 }
 
 bool names_value(std::string_view args_value) { return args_value != kTypedArgs; }
@@ -317,7 +317,7 @@ bool names_value(std::string_view args_value) { return args_value != kTypedArgs;
 ModuleNames call_module_names(const ir::ZolvaFunction& function, std::string_view args_value) {
     ModuleNames uses(kCallModuleNames.begin(), kCallModuleNames.end());
     if (names_value(args_value)) uses.push_back(kValueName);
-    if (!function.has_input) uses.push_back(kDefaultName);
+    if (!ir::takes_input(function)) uses.push_back(kDefaultName);
     if (function.output_nullable) uses.push_back(kOptionName);
     return uses;
 }
@@ -331,10 +331,10 @@ Result<void> add_call_types(CallTemplate& view, const ir::ZolvaFunction& functio
     if (!output) return pass_on(output);
     add_model(*output, uses, imports);
     view.output = function.output_nullable ? "Option<" + *output + ">" : *output;
-    if (function.has_input) {
+    if (ir::takes_input(function)) {
         std::string input(kValueName);
-        if (function.input) {
-            auto ident = model_ident(*function.input, owner);
+        if (const std::string* named = ir::named_input(function)) {
+            auto ident = model_ident(*named, owner);
             if (!ident) return pass_on(ident);
             input = std::move(*ident);
             add_model(input, uses, imports);

@@ -22,7 +22,7 @@ std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
     for (bool affecting : {true, false})
         for (const auto& function : ir.functions)
             if (has_call_module(function) && is_mutation(function) == affecting)
-                calls.push_back({pascal_case(function.camel), function.has_input});
+                calls.push_back({pascal_case(function.camel), ir::takes_input(function)});
     return calls;
 }
 

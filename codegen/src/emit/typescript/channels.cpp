@@ -6,11 +6,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "emit/target.hpp"
 #include "emit/claims.hpp"
 #include "emit/render.hpp"
-#include "emit/typescript/stage1.hpp"
+#include "emit/target.hpp"
 #include "emit/typescript/naming.hpp"
+#include "emit/typescript/stage1.hpp"
 
 namespace zolva::emit::typescript {
 

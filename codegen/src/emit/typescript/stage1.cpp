@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "emit/target.hpp"
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/members.hpp"
 #include "emit/render.hpp"
 #include "emit/selection.hpp"
+#include "emit/target.hpp"
 #include "emit/typescript/naming.hpp"
 
 namespace zolva::emit::typescript {
@@ -260,17 +260,18 @@ ContextTemplate make_context_view(std::string_view name, const ir::ZolvaContext&
 }
 
 CallTemplate make_call_view(const ir::ZolvaFunction& function) {
-    bool untyped = function.has_input && !function.input;
+    const std::string* named = ir::named_input(function);
+    bool untyped = std::holds_alternative<ir::function_input::Untyped>(function.input);
     std::span<const std::string_view> module_names(kCallModuleNames);
     if (!untyped) module_names = module_names.first(2);
     std::vector<std::string_view> imports;
-    if (function.has_input && function.input) imports.push_back(*function.input);
+    if (named) imports.push_back(*named);
     imports.push_back(function.output);
     CallTemplate view{unique_imports(imports, module_names), pascal_case(function.camel), {}, "{}",
                       promised_type(function, module_names), single_quoted(function.name)};
-    if (function.has_input) {
-        view.parameters = "args: " + (function.input ? local_type_name(*function.input, module_names)
-                                                     : std::string(kUntypedInput));
+    if (ir::takes_input(function)) {
+        view.parameters =
+            "args: " + (named ? local_type_name(*named, module_names) : std::string(kUntypedInput));
         view.arguments = "args";
     }
     return view;

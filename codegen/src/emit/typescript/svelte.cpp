@@ -2,11 +2,11 @@
 #include <string_view>
 #include <vector>
 
-#include "emit/target.hpp"
-#include "emit/typescript/adapter_view.hpp"
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/render.hpp"
+#include "emit/target.hpp"
+#include "emit/typescript/adapter_view.hpp"
 #include "emit/typescript/naming.hpp"
 
 namespace zolva::emit::typescript {
