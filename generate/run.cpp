@@ -12,11 +12,11 @@
 #include <string>
 #include <utility>
 
-#include "emit/render.hpp"
-#include "emit/selection.hpp"
+#include "emit/target.hpp"
 #include "fetch.hpp"
 #include "file_descriptor.hpp"
 #include "ir_references.hpp"
+#include "join.hpp"
 #include "utf8.hpp"
 
 namespace zolva_generate {
@@ -91,26 +91,27 @@ Result<zolva::ir::ZolvaIR> load_ir(const Cli& cli, const Setup& setup, std::ostr
 }
 
 // The folder a target writes into: the Python package and the Rust crate may have their own.
-fs::path output_folder(const std::string& target, const Setup& setup) {
+fs::path output_folder(zolva::emit::OutputFolder folder, const Setup& setup) {
     const zolva::config::Config& config = setup.config;
-    const std::optional<std::string>& own = target == "python" ? config.python_output
-                                            : target == "rust" ? config.rust_output
-                                                               : std::nullopt;
+    const std::optional<std::string>& own = folder == zolva::emit::OutputFolder::Python ? config.python_output
+                                            : folder == zolva::emit::OutputFolder::Rust ? config.rust_output
+                                                                                        : std::nullopt;
     return setup.base_dir / own.value_or(config.output);
 }
 
 Result<void> generate_target(const std::string& name, const zolva::ir::ZolvaIR& ir, const Setup& setup,
                              OutputTree& tree, std::ostream& log) {
-    auto target = zolva::emit::target_by_name(name);
-    if (!target) {
+    const zolva::emit::TargetEntry* entry = zolva::emit::find_target(name);
+    if (!entry) {
         log_line(log, "[zolva] WARN: target '" + name + "' has no emitter yet (Phase 2 scaffold)\n");
         // A misspelt target must not let a check pass.
         if (tree.check) return fail("cannot check target " + zolva::quote(name) + ": it has no emitter");
         return {};
     }
+    auto target = entry->factory();
     auto files = zolva::context(target->emit(ir, setup.config), "cannot generate target " + name);
     if (!files) return pass_on(files);
-    const fs::path folder = output_folder(name, setup);
+    const fs::path folder = output_folder(entry->folder, setup);
     if (tree.prune) add_owned_paths(tree, folder, target->owned_paths());
     return write_emitted_files(tree, target->name(), std::move(*files), folder, log);
 }
@@ -151,16 +152,6 @@ std::vector<std::string> split_targets(std::string_view text) {
     }
 }
 
-std::vector<std::string> complete_targets(std::vector<std::string> targets, bool has_channels) {
-    auto listed = [&targets](std::string_view name) {
-        return std::ranges::find(targets, name) != targets.end();
-    };
-    if (std::ranges::any_of(zolva::emit::kAdapterTargets, listed) && !listed("stage1"))
-        targets.insert(targets.begin(), "stage1");
-    if (listed("react") && has_channels && !listed("channels")) targets.emplace_back("channels");
-    return targets;
-}
-
 Result<std::string> read_text_file(const fs::path& path) {
     zolva::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.get() < 0) return std::unexpected(zolva::os_error(errno));
@@ -190,8 +181,8 @@ Result<Outcome> run(const Cli& cli, std::ostream& log) {
                       std::to_string(ir->types.size()) + " type(s)\n");
     if (auto resolved = zolva::ir::check_references(*ir); !resolved) return pass_on(resolved);
     auto& targets = setup->config.targets;
-    targets = complete_targets(std::move(targets), !ir->channels.empty());
-    log_line(log, "[zolva] Targets: " + zolva::emit::join(targets, ", ") + "\n");
+    targets = zolva::emit::complete_targets(std::move(targets), !ir->channels.empty());
+    log_line(log, "[zolva] Targets: " + zolva::join(targets, ", ") + "\n");
     if (auto shared = zolva::emit::claim_index_exports(*ir, targets); !shared) return pass_on(shared);
     OutputTree tree;
     tree.check = cli.check;

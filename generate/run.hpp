@@ -42,10 +42,6 @@ zolva::Result<Setup> load_setup(const Cli& cli);
 // Splits at every comma and trims Unicode white space from each piece; empty pieces are kept.
 std::vector<std::string> split_targets(std::string_view text);
 
-// Puts "stage1" in front of the framework adapters and adds "channels" after "react" when the model
-// has channels.
-std::vector<std::string> complete_targets(std::vector<std::string> targets, bool has_channels);
-
 // A whole file as UTF-8 text; the error is the bare cause, for the caller to put in context.
 zolva::Result<std::string> read_text_file(const std::filesystem::path& path);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "emit/render.hpp"
+#include "join.hpp"
 #include "stop_signals.hpp"
 #include "watcher.hpp"
 
@@ -43,7 +43,7 @@ void announce(const WatchList& list, std::ostream& log) {
 std::string change_line(const std::vector<fs::path>& paths) {
     std::vector<std::string> named;
     for (std::size_t i = 0; i < paths.size() && i < kNamedChanges; ++i) named.push_back(paths[i].string());
-    std::string line = "[zolva] Changed: " + zolva::emit::join(named, ", ");
+    std::string line = "[zolva] Changed: " + zolva::join(named, ", ");
     if (paths.size() > kNamedChanges)
         line += " and " + std::to_string(paths.size() - kNamedChanges) + " more";
     return line + "; running again\n";

@@ -54,7 +54,7 @@ void PrintTo(const Completion& completion, std::ostream* out) {
 class CompleteTargets : public ::testing::TestWithParam<Completion> {};
 
 TEST_P(CompleteTargets, InsertsStage1AndAppendsChannels) {
-    EXPECT_EQ(complete_targets(GetParam().given, GetParam().has_channels), GetParam().completed);
+    EXPECT_EQ(zolva::emit::complete_targets(GetParam().given, GetParam().has_channels), GetParam().completed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

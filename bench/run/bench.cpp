@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "emit/target.hpp"
-#include "emit/render.hpp"
+#include "join.hpp"
 #include "ir_reader.hpp"
 #include "kdl/parse.hpp"
 #include "run.hpp"
@@ -158,7 +158,7 @@ std::string with_one_function_changed(std::string text) {
 
 zolva::config::Config all_targets_config() {
     zolva::config::Config config = zolva::config::builtin_default_config();
-    config.targets = zolva_generate::complete_targets(kAllTargets, true);
+    config.targets = zolva::emit::complete_targets(kAllTargets, true);
     return config;
 }
 
@@ -214,7 +214,7 @@ Row measure(int scale, const fs::path& scratch) {
         if (!written) std::cerr << "write failed: " << written.error().message << "\n";
     });
 
-    std::string targets = zolva::emit::join(kAllTargets, ",");
+    std::string targets = zolva::join(kAllTargets, ",");
     fs::path run_dir = scratch / ("run-" + std::to_string(scale));
     auto args_for = [&](const fs::path& ir) {
         return std::vector<std::string>{

@@ -11,22 +11,41 @@
 
 namespace zolva::emit {
 
-using Factory = std::unique_ptr<CodegenTarget> (*)();
+constexpr TargetEntry kTargets[]{
+    {"stage1", "", "", OutputFolder::Main, typescript::make_stage1},
+    {"react", "stage1", "channels", OutputFolder::Main, typescript::make_react_adapter},
+    {"vue", "stage1", "", OutputFolder::Main, typescript::make_vue_adapter},
+    {"svelte", "stage1", "", OutputFolder::Main, typescript::make_svelte_adapter},
+    {"channels", "", "", OutputFolder::Main, typescript::make_channels_target},
+    {"python", "", "", OutputFolder::Python, python::make_python_client},
+    {"rust", "", "", OutputFolder::Rust, rust::make_rust_crate},
+};
+
+std::span<const TargetEntry> registered_targets() { return kTargets; }
+
+const TargetEntry* find_target(std::string_view name) {
+    for (const TargetEntry& entry : kTargets)
+        if (entry.name == name) return &entry;
+    return nullptr;
+}
 
 std::unique_ptr<CodegenTarget> target_by_name(std::string_view name) {
-    // Each emitter joins this table, one line each, when its unit exists.
-    static const std::vector<std::pair<std::string_view, Factory>> kTargets{
-        {"stage1", typescript::make_stage1},
-        {"react", typescript::make_react_adapter},
-        {"vue", typescript::make_vue_adapter},
-        {"svelte", typescript::make_svelte_adapter},
-        {"channels", typescript::make_channels_target},
-        {"python", python::make_python_client},
-        {"rust", rust::make_rust_crate},
+    const TargetEntry* entry = find_target(name);
+    return entry ? entry->factory() : nullptr;
+}
+
+std::vector<std::string> complete_targets(std::vector<std::string> targets, bool has_channels) {
+    auto listed = [&targets](std::string_view name) {
+        return !name.empty() && std::ranges::find(targets, name) != targets.end();
     };
-    for (const auto& [target_name, factory] : kTargets)
-        if (target_name == name) return factory();
-    return nullptr;
+    for (const TargetEntry& entry : kTargets)
+        if (!entry.implies_first.empty() && listed(entry.name) && !listed(entry.implies_first))
+            targets.insert(targets.begin(), std::string(entry.implies_first));
+    for (const TargetEntry& entry : kTargets)
+        if (has_channels && !entry.implies_with_channels.empty() && listed(entry.name) &&
+            !listed(entry.implies_with_channels))
+            targets.emplace_back(entry.implies_with_channels);
+    return targets;
 }
 
 namespace {

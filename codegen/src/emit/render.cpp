@@ -80,13 +80,4 @@ std::string render(std::string_view template_text, Substitutions values) {
     return out;
 }
 
-std::string join(const std::vector<std::string>& items, std::string_view separator) {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out.append(separator);
-        out.append(items[i]);
-    }
-    return out;
-}
-
 }  // namespace zolva::emit

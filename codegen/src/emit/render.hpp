@@ -7,6 +7,8 @@
 #include <variant>
 #include <vector>
 
+#include "join.hpp"
+
 namespace zolva::emit {
 
 // A part of a template that a callback writes straight into the output (a list of blocks, a block
@@ -38,6 +40,6 @@ using Substitutions = std::initializer_list<Fill>;
 std::string render(std::string_view template_text, Substitutions values);
 void render_into(std::string& out, std::string_view template_text, Substitutions values);
 
-std::string join(const std::vector<std::string>& items, std::string_view separator);
+using zolva::join;
 
 }  // namespace zolva::emit

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "emit/target.hpp"
+
 namespace zolva::emit {
 
 bool has_call_module(const ir::ZolvaFunction& function) { return !function.context && !function.is_form; }
@@ -16,8 +18,9 @@ bool is_optional(const ir::StructField& field) { return !field.required && !fiel
 
 std::vector<std::string_view> adapters_in(const std::vector<std::string>& targets) {
     std::vector<std::string_view> adapters;
-    for (std::string_view adapter : kAdapterTargets)
-        if (std::ranges::find(targets, adapter) != targets.end()) adapters.push_back(adapter);
+    for (const TargetEntry& entry : registered_targets())
+        if (entry.implies_first == "stage1" && std::ranges::find(targets, entry.name) != targets.end())
+            adapters.push_back(entry.name);
     return adapters;
 }
 

@@ -20,9 +20,8 @@ std::string_view call_folder(const ir::ZolvaFunction& function);
 // A field that may be absent: neither required nor defaulted.
 bool is_optional(const ir::StructField& field);
 
-// The framework adapters, in the order the index re-exports them.
-constexpr std::array<std::string_view, 3> kAdapterTargets{"react", "vue", "svelte"};
-// The adapters the target list names, in that order, each once.
+// The framework adapters (the targets that imply stage 1) the target list names, in the order the
+// index re-exports them, each once.
 std::vector<std::string_view> adapters_in(const std::vector<std::string>& targets);
 
 }  // namespace zolva::emit

@@ -31,8 +31,28 @@ public:
                                                   const config::Config& config) const = 0;
 };
 
+using Factory = std::unique_ptr<CodegenTarget> (*)();
+
+// Which configuration key names the folder a target writes into.
+enum class OutputFolder { Main, Python, Rust };
+
+// One line of the registry: a target, the targets a run of it implies, its folder, its factory.
+struct TargetEntry {
+    std::string_view name;
+    std::string_view implies_first;          // put at the front of the list when it is missing
+    std::string_view implies_with_channels;  // appended when missing and the model has channels
+    OutputFolder folder;
+    Factory factory;
+};
+
+// The registry, in the order the stage 1 index re-exports the adapters.
+std::span<const TargetEntry> registered_targets();
 // One of the seven target names exactly, or null.
+const TargetEntry* find_target(std::string_view name);
 std::unique_ptr<CodegenTarget> target_by_name(std::string_view name);
+
+// The target list with what its targets imply: stage 1 before the adapters, the channels after React.
+std::vector<std::string> complete_targets(std::vector<std::string> targets, bool has_channels);
 
 // Whether a path relative to a target's output folder matches one of its owned paths.
 bool is_owned_path(std::span<const std::string_view> patterns, std::string_view path);
