@@ -45,25 +45,51 @@ config::Config load_case_config(const fs::path& case_dir, const std::string& tar
     return std::move(*parsed);
 }
 
+namespace {
+
+constexpr std::size_t kContext = 3;
+constexpr std::size_t kShownPerSide = 20;
+
+// Lines [from, to) of a side of the diff, each after its marker, at most kShownPerSide of them.
+void append_lines(std::string& out, const std::vector<std::string>& lines, std::size_t from, std::size_t to,
+                  char marker) {
+    for (std::size_t i = from; i < to && i < from + kShownPerSide; ++i) out += marker + lines[i] + "\n";
+    if (to > from + kShownPerSide)
+        out += marker + std::string("... ") + std::to_string(to - from - kShownPerSide) + " more\n";
+}
+
+// One hunk around the lines that differ, between the longest common head and tail.
+std::string unified_diff(const std::vector<std::string>& want, const std::vector<std::string>& got) {
+    std::size_t head = 0;
+    while (head < want.size() && head < got.size() && want[head] == got[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < want.size() - head && tail < got.size() - head &&
+           want[want.size() - 1 - tail] == got[got.size() - 1 - tail])
+        ++tail;
+    const std::size_t first = head > kContext ? head - kContext : 0;
+    const std::size_t after = std::min(tail, kContext);
+    const std::size_t want_end = want.size() - tail, got_end = got.size() - tail;
+    std::string out = "--- expected\n+++ actual\n";
+    out += "@@ -" + std::to_string(first + 1) + "," + std::to_string(want_end + after - first) + " +" +
+           std::to_string(first + 1) + "," + std::to_string(got_end + after - first) + " @@\n";
+    append_lines(out, want, first, head, ' ');
+    append_lines(out, want, head, want_end, '-');
+    append_lines(out, got, head, got_end, '+');
+    append_lines(out, want, want_end, want_end + after, ' ');
+    return out;
+}
+
+}  // namespace
+
 void expect_same_text(const std::string& label, const std::string& expected, const std::string& actual) {
     if (expected == actual) return;
     auto want = lines_of(expected);
     auto got = lines_of(actual);
-    std::size_t n = std::min(want.size(), got.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (want[i] != got[i]) {
-            ADD_FAILURE() << label << ": first difference at line " << i + 1 << "\n  expected: " << want[i]
-                          << "\n  actual:   " << got[i];
-            return;
-        }
-    }
-    if (want.size() == got.size()) {
+    if (want == got) {
         ADD_FAILURE() << label << ": the same lines, but only one text ends with a line break";
         return;
     }
-    ADD_FAILURE() << label << ": expected " << want.size() << " lines, got " << got.size()
-                  << (want.size() > n ? "\n  first missing line: " + want[n]
-                                      : "\n  first extra line: " + got[n]);
+    ADD_FAILURE() << label << " differs:\n" << unified_diff(want, got);
 }
 
 void expect_golden(const std::string& target, const std::string& case_name) {

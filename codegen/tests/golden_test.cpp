@@ -23,9 +23,10 @@ struct GoldenCase {
 std::vector<GoldenCase> golden_cases() {
     std::vector<GoldenCase> cases;
     for (const auto& target : fs::directory_iterator(ZOLVA_GOLDEN_DIR))
-        for (const auto& case_dir : fs::directory_iterator(target.path()))
-            if (case_dir.is_directory())
-                cases.push_back({target.path().filename().string(), case_dir.path().filename().string()});
+        if (target.is_directory())
+            for (const auto& case_dir : fs::directory_iterator(target.path()))
+                if (case_dir.is_directory())
+                    cases.push_back({target.path().filename().string(), case_dir.path().filename().string()});
     std::ranges::sort(cases, {}, [](const GoldenCase& c) { return c.target + "/" + c.name; });
     return cases;
 }
