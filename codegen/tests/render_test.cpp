@@ -31,6 +31,20 @@ interface T {
     EXPECT_EQ(out, "// head\ninterface T {\n    a: X\n    b: X\n}\nend\n");
 }
 
+TEST(Render, KnowsLines) {
+    const std::string_view kTemplate = R"(
+interface T {
+    {{Members}}
+    {{Nothing}}
+    total = {{Sum}}
+}
+{{Tail}}
+)";
+    EXPECT_EQ(render(kTemplate,
+                     {{"Members", "a: X\n\nb: Y\n"}, {"Nothing", ""}, {"Sum", "1 +\n2"}, {"Tail", "end"}}),
+              "interface T {\n    a: X\n\n    b: Y\n    total = 1 +\n    2\n}\nend\n");
+}
+
 // A template and its fills that disagree are a bug of the emitter: the renderer stops in every build.
 TEST(RenderDeathTest, StopsOnATemplateThatDisagreesWithItsFills) {
     EXPECT_DEATH(render("{{Nmae}}", {{"Name", "x"}}), "template fault: unknown placeholder \\{\\{Nmae\\}\\}");

@@ -1,5 +1,7 @@
 #include "emit/render.hpp"
 
+#include <string.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,33 @@ const char* find_pair(const char* from, const char* end, char c) {
     return end;
 }
 
+// Where the line holding `at` starts, given where the line holding `from` starts.
+const char* line_start(const char* from, const char* at, const char* current) {
+    const auto* newline =
+        static_cast<const char*>(::memrchr(from, '\n', static_cast<std::size_t>(at - from)));
+    return newline ? newline + 1 : current;
+}
+
+std::size_t leading_spaces(std::string_view text) {
+    std::size_t count = 0;
+    while (count < text.size() && text[count] == ' ') ++count;
+    return count;
+}
+
+// Gives every line of the output from `from` on, after the first, the indent; empty lines stay empty.
+void indent_lines(std::string& out, std::size_t from, std::size_t indent) {
+    const std::size_t first_break = out.find('\n', from);
+    if (first_break == std::string::npos || first_break + 1 == out.size()) return;
+    const std::string tail = out.substr(first_break + 1);
+    out.resize(first_break + 1);
+    bool at_line_start = true;
+    for (char c : tail) {
+        if (at_line_start && c != '\n') out.append(indent, ' ');
+        out.push_back(c);
+        at_line_start = c == '\n';
+    }
+}
+
 std::size_t fill_index(std::string_view key, Substitutions values) {
     std::size_t index = 0;
     for (const Fill& value : values) {
@@ -51,6 +80,7 @@ void render_into(std::string& out, std::string_view template_text, Substitutions
     if (!template_text.empty() && template_text.front() == '\n') template_text.remove_prefix(1);
     const char* pos = template_text.data();
     const char* end = pos + template_text.size();
+    const char* line = pos;
     std::uint64_t used = 0;
     for (;;) {
         const char* open = find_pair(pos, end, '{');
@@ -58,11 +88,23 @@ void render_into(std::string& out, std::string_view template_text, Substitutions
         const char* close = find_pair(open + 2, end, '}');
         if (close == end)
             template_fault("unterminated placeholder", {open + 2, static_cast<std::size_t>(end - open - 2)});
+        line = line_start(pos, open, line);
+        const std::string_view before{line, static_cast<std::size_t>(open - line)};
+        const std::size_t indent = leading_spaces(before);
+        const bool alone = indent == before.size() && (close + 2 == end || close[2] == '\n');
         out.append(pos, open);
         const std::size_t index = fill_index({open + 2, static_cast<std::size_t>(close - open - 2)}, values);
         used |= std::uint64_t{1} << index;
+        const std::size_t start = out.size();
         write_fill(out, values.begin()[index]);
+        if (indent > 0) indent_lines(out, start, indent);
         pos = close + 2;
+        // A placeholder alone on its line stands for whole lines: an empty fill removes the line, and a
+        // fill that ends its own last line takes the template's line break.
+        if (alone && pos != end && (out.size() == start || out.back() == '\n')) {
+            if (out.size() == start) out.resize(start - indent);
+            line = ++pos;
+        }
     }
     out.append(pos, end);
     std::size_t index = 0;

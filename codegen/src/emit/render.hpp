@@ -36,7 +36,11 @@ struct Fill {
 using Substitutions = std::initializer_list<Fill>;
 
 // Fills the {{Name}} placeholders of a template in one pass; inserted values are never scanned again.
-// A raw-string template starting with a line break has that first line break dropped.
+// A raw-string template starting with a line break has that first line break dropped. The renderer
+// knows lines: a fill that spans lines has its later lines indented as far as its placeholder's line;
+// a placeholder alone on its line stands for whole lines, so an empty fill removes the line and a fill
+// that ends with a line break takes the one after the placeholder. Every placeholder must have a fill
+// and every fill a placeholder: anything else is a bug that stops the program in every build.
 std::string render(std::string_view template_text, Substitutions values);
 void render_into(std::string& out, std::string_view template_text, Substitutions values);
 

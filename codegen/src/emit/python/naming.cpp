@@ -8,6 +8,7 @@
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/code_points.hpp"
+#include "emit/rust/naming.hpp"
 #include "emit/string_escape.hpp"
 
 namespace zolva::emit::python {
@@ -19,9 +20,6 @@ constexpr std::array<std::string_view, 35> kPythonKeywords{
     "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
     "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
     "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
-
-// The words the Rust crate writes with a trailing "_"; the Python names take the same form.
-constexpr std::array<std::string_view, 5> kSuffixedWords{"self", "Self", "crate", "super", "extern"};
 
 // The public attributes of `BaseModel` that do not start with "model_".
 constexpr std::array<std::string_view, 12> kBaseModelAttributes{
@@ -48,7 +46,8 @@ bool continues_python_identifier(UChar32 c) { return c == '_' || u_hasBinaryProp
 
 std::string python_ident(std::string_view name) {
     std::string ident = snake_case(name);
-    if (is_one_of(kSuffixedWords, ident)) return ident + '_';
+    // The words the Rust crate writes with a trailing "_": the Python names take the same form.
+    if (rust::is_suffixed_word(ident)) return ident + '_';
     // A name written raw stands for the plain name.
     if (ident.starts_with("r#")) ident.erase(0, 2);
     if (is_one_of(kPythonKeywords, ident)) ident += '_';

@@ -19,7 +19,6 @@ namespace zolva::emit::rust {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kSuffixedWords{"self", "Self", "crate", "super", "extern"};
 constexpr std::array<std::string_view, 47> kReservedWords{
     "as",     "break",  "const",   "continue", "else",   "enum", "false",  "fn",    "for",   "if",
     "impl",   "in",     "let",     "loop",     "match",  "mod",  "move",   "mut",   "pub",   "ref",
@@ -34,9 +33,8 @@ bool may_be_keyword(std::string_view candidate) { return candidate.size() >= 2 &
 
 std::string rust_keyword_escape(std::string candidate) {
     if (!may_be_keyword(candidate)) return candidate;
-    static const WordSet suffixed(kSuffixedWords.begin(), kSuffixedWords.end());
     static const WordSet reserved(kReservedWords.begin(), kReservedWords.end());
-    if (suffixed.contains(candidate)) return candidate + "_";
+    if (is_suffixed_word(candidate)) return candidate + "_";
     if (reserved.contains(candidate)) return "r#" + candidate;
     return candidate;
 }
@@ -143,6 +141,10 @@ std::string pascal_of_identifier_pieces(std::string_view value) {
 }
 
 }  // namespace
+
+bool is_suffixed_word(std::string_view word) {
+    return std::find(kSuffixedWords.begin(), kSuffixedWords.end(), word) != kSuffixedWords.end();
+}
 
 // `snake_case` lower-cases ASCII letters only.
 std::string rust_snake_case(std::string_view name) {

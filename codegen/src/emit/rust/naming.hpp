@@ -8,6 +8,10 @@
 // How IR names become Rust text: string literals, identifiers, module stems and enumeration variants.
 namespace zolva::emit::rust {
 
+// The words that no raw identifier may spell, which the crate writes with a trailing "_".
+constexpr std::array<std::string_view, 5> kSuffixedWords{"self", "Self", "crate", "super", "extern"};
+bool is_suffixed_word(std::string_view word);
+
 // Names are taken in NFKC, as Rust wants its identifiers: `snake_case` with every letter in lower case, and
 // the Pascal form.
 std::string rust_snake_case(std::string_view name);
