@@ -1,4 +1,4 @@
-#include "emit/typescript/stage1.hpp"
+#include "emit/typescript/type_expression.hpp"
 
 #include <gtest/gtest.h>
 
