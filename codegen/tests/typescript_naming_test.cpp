@@ -1,5 +1,3 @@
-#include "emit/typescript/naming.hpp"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +5,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "emit/typescript/naming.hpp"
 
 namespace zolva::emit::typescript {
 namespace {
@@ -116,6 +116,32 @@ TEST(CheckIdentifier, RefusesWhatCannotBeDeclaredNamingTheItem) {
         ASSERT_FALSE(checked) << c.input;
         EXPECT_EQ(checked.error().message, c.expected);
     }
+}
+
+TEST(GroupNames, FormsEveryNameFromTheGroupsPascalForm) {
+    const GroupNames names = group_names("todo_list");
+    EXPECT_EQ(names.pascal, "TodoList");
+    EXPECT_EQ(names.fetch, "fetchTodoListContext");
+    EXPECT_EQ(names.data, "TodoListContextData");
+    EXPECT_EQ(names.params, "TodoListContextParams");
+    EXPECT_EQ(names.hook, "useTodoListContext");
+    EXPECT_EQ(names.context, "TodoListCtx");
+    EXPECT_EQ(names.provider, "TodoListContext");
+    EXPECT_EQ(names.store, "createTodoListContext");
+}
+
+TEST(GroupNames, GivesTheGlobalGroupsProviderItsOwnName) {
+    const GroupNames names = group_names("global");
+    EXPECT_EQ(names.provider, "GlobalContextProvider");
+    EXPECT_EQ(names.hook, "useGlobalContext");
+    EXPECT_EQ(names.context, "GlobalCtx");
+}
+
+TEST(CallNames, FormsTheCallFunctionAndItsHook) {
+    const CallNames names = call_names("createTodo");
+    EXPECT_EQ(names.call, "callCreateTodo");
+    EXPECT_EQ(names.hook, "useCreateTodo");
+    EXPECT_EQ(channel_hook_name("ChatRoom"), "useChatRoomChannel");
 }
 
 }  // namespace

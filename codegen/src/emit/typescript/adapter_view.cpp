@@ -2,27 +2,21 @@
 
 #include <unordered_set>
 
-#include "emit/casing.hpp"
 #include "emit/claims.hpp"
-#include "emit/render.hpp"
 #include "emit/selection.hpp"
-#include "emit/typescript/naming.hpp"
 
 namespace zolva::emit::typescript {
 
 namespace {
 
-constexpr std::string_view kIndexImport = R"ts(
-import { {{Imports}} } from './index'
-
-)ts";
+constexpr std::string_view kIndexModule = "'./index'";
 
 std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
     std::vector<CallRender> calls;
     for (bool affecting : {true, false})
         for (const auto& function : ir.functions)
             if (has_call_module(function) && is_mutation(function) == affecting)
-                calls.push_back({pascal_case(function.camel), ir::takes_input(function)});
+                calls.push_back({call_names(function.camel), ir::takes_input(function)});
     return calls;
 }
 
@@ -30,36 +24,42 @@ std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
 
 AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir) {
     AdapterSelection selection;
+    selection.groups.reserve(ir.contexts.size());
+    for (const auto& [name, context] : ir.contexts) selection.groups.push_back(group_names(name));
     selection.calls = select_calls(ir);
     selection.members = members_by_context(ir.functions);
-    selection.imports = index_imports(ir, selection.calls, true);
     return selection;
 }
 
 bool has_params(const ir::ZolvaContext& context) { return !context.params.empty(); }
 
-std::vector<std::string> index_imports(const ir::ZolvaIR& ir, std::span<const CallRender> calls,
-                                       bool every_params_type) {
-    std::vector<std::string> imports;
-    imports.reserve(ir.contexts.size() * 3 + calls.size());
+bool always(const std::string&, const ir::ZolvaContext&) { return true; }
+
+bool with_params(const std::string&, const ir::ZolvaContext& context) { return has_params(context); }
+
+Import index_import(const ir::ZolvaIR& ir, const AdapterSelection& selection, ParamsTypeUse params_type,
+                    std::span<const CallRender> calls) {
+    Import import{kIndexModule, {}};
+    import.names.reserve(ir.contexts.size() * 3 + calls.size());
+    std::size_t group = 0;
     for (const auto& [name, context] : ir.contexts) {
-        std::string pascal = pascal_case(name);
-        imports.push_back("fetch" + pascal + "Context");
-        imports.push_back("type " + pascal + "ContextData");
-        if (every_params_type || has_params(context)) imports.push_back("type " + pascal + "ContextParams");
+        const GroupNames& names = selection.groups[group++];
+        import.names.push_back(names.fetch);
+        import.names.push_back("type " + names.data);
+        if (params_type(name, context)) import.names.push_back("type " + names.params);
     }
-    for (const auto& call : calls) imports.push_back("call" + call.pascal);
-    return imports;
+    for (const auto& call : calls) import.names.push_back(call.names.call);
+    return import;
 }
 
 std::string_view param_expression(bool has_params) { return has_params ? "params" : "{} as any"; }
 
-void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string>& imports,
+void append_member_output_imports(const ir::ZolvaIR& ir, Import& import,
                                   std::span<const std::string_view> module_names) {
     std::unordered_set<std::string_view> taken;
     for (const auto& function : ir.functions)
         if (function.context && taken.insert(function.output).second)
-            imports.push_back("type " + type_import(function.output, module_names));
+            import.names.push_back("type " + type_import(function.output, module_names));
 }
 
 std::vector<std::string> identifiers_of(const std::vector<ExportedName>& names) {
@@ -85,10 +85,6 @@ Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view modul
             return claimed;
     }
     return {};
-}
-
-void render_index_import(std::string& out, const std::vector<std::string>& imports) {
-    if (!imports.empty()) render_into(out, kIndexImport, {{"Imports", join(imports, ", ")}});
 }
 
 }  // namespace zolva::emit::typescript

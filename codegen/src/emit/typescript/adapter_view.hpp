@@ -3,10 +3,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "emit/members.hpp"
+#include "emit/typescript/imports.hpp"
+#include "emit/typescript/naming.hpp"
 #include "error.hpp"
 #include "ir.hpp"
 
@@ -15,35 +16,38 @@ namespace zolva::emit::typescript {
 
 // A callable function that gets a mutation hook (React, Vue) or a call re-export (Svelte).
 struct CallRender {
-    std::string pascal;  // Pascal form of `camel`
+    CallNames names;
     bool has_input = false;
 };
 
 struct AdapterSelection {
+    std::vector<GroupNames> groups;  // one per group, in map order
     // Functions without a group that are not forms: those that affect a group first, each part in
     // document order.
     std::vector<CallRender> calls;
     MembersByContext members;
-    // The index imports of `index_imports` for `calls`, every params type included.
-    std::vector<std::string> imports;
 };
 
 AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir);
 
 bool has_params(const ir::ZolvaContext& context);
 
-// What a module imports from the index: per group in map order "fetch<G>Context", "type <G>ContextData"
-// and "type <G>ContextParams" (for a group without parameters only with `every_params_type`), then
-// "call<F>" per entry of `calls`.
-std::vector<std::string> index_imports(const ir::ZolvaIR& ir, std::span<const CallRender> calls,
-                                       bool every_params_type);
+// Whether a module imports a group's parameter type.
+using ParamsTypeUse = bool (*)(const std::string& name, const ir::ZolvaContext& context);
+bool always(const std::string& name, const ir::ZolvaContext& context);
+bool with_params(const std::string& name, const ir::ZolvaContext& context);
+
+// What a module imports from the index: per group in map order its fetch function, its data type and,
+// where `params_type` says so, its parameter type; then the call function of each entry of `calls`.
+Import index_import(const ir::ZolvaIR& ir, const AdapterSelection& selection, ParamsTypeUse params_type,
+                    std::span<const CallRender> calls);
 
 // What the registry and the fetch function receive: "params", or "{} as any" without parameters.
 std::string_view param_expression(bool has_params);
 
-// Appends "type <output>" for every function with a group (existing or not), in document order,
-// each distinct output once, under the module's local name for it.
-void append_member_output_imports(const ir::ZolvaIR& ir, std::vector<std::string>& imports,
+// Adds "type <output>" for every function with a group (existing or not), in document order, each
+// distinct output once, under the module's local name for it.
+void append_member_output_imports(const ir::ZolvaIR& ir, Import& import,
                                   std::span<const std::string_view> module_names);
 
 // An identifier an adapter module exports, and the IR item it comes from.
@@ -63,8 +67,5 @@ Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view modul
                                    std::span<const std::string_view> fixed_exports,
                                    const std::vector<ExportedName>& names,
                                    std::span<const std::string_view> module_names);
-
-// Writes the import line from the stage 1 index and its empty line, or nothing without specifiers.
-void render_index_import(std::string& out, const std::vector<std::string>& imports);
 
 }  // namespace zolva::emit::typescript

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "emit/casing.hpp"
 #include "emit/claims.hpp"
 #include "emit/code_points.hpp"
 #include "emit/string_escape.hpp"
@@ -99,6 +100,27 @@ Result<TypeRenames> declared_type_renames(std::span<const std::string_view> name
         if (local != name) renames.emplace(name, std::move(local));
     }
     return renames;
+}
+
+GroupNames group_names(std::string_view group) {
+    const std::string pascal = pascal_case(group);
+    return {pascal,
+            "fetch" + pascal + "Context",
+            pascal + "ContextData",
+            pascal + "ContextParams",
+            "use" + pascal + "Context",
+            pascal + "Ctx",
+            pascal + (group == kGlobalGroup ? "ContextProvider" : "Context"),
+            "create" + pascal + "Context"};
+}
+
+CallNames call_names(std::string_view camel) {
+    const std::string pascal = pascal_case(camel);
+    return {"call" + pascal, "use" + pascal};
+}
+
+std::string channel_hook_name(std::string_view pascal_name) {
+    return "use" + std::string(pascal_name) + "Channel";
 }
 
 Result<void> check_identifier(std::string_view identifier, std::string_view item,

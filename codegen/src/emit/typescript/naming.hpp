@@ -46,6 +46,32 @@ using TypeRenames = std::unordered_map<std::string_view, std::string>;
 // local name.
 Result<TypeRenames> declared_type_renames(std::span<const std::string_view> names, std::string_view module);
 
+// The group whose provider React mounts inside the root provider.
+inline constexpr std::string_view kGlobalGroup = "global";
+
+// Every name the TypeScript output forms from a context group's name, formed here only.
+struct GroupNames {
+    std::string pascal;    // the group's Pascal form, as headings show it
+    std::string fetch;     // fetch<G>Context, stage 1's fetch function
+    std::string data;      // <G>ContextData
+    std::string params;    // <G>ContextParams
+    std::string hook;      // use<G>Context: React's state hook, Vue's composable
+    std::string context;   // <G>Ctx, React's context object
+    std::string provider;  // React's provider: <G>Context, or GlobalContextProvider for the global group
+    std::string store;     // create<G>Context, Svelte's store factory
+};
+GroupNames group_names(std::string_view group);
+
+// The names formed from a function's camel form.
+struct CallNames {
+    std::string call;  // call<F>, stage 1's call function
+    std::string hook;  // use<F>: a call's mutation hook, a group member's value hook
+};
+CallNames call_names(std::string_view camel);
+
+// use<P>Channel, from a channel's Pascal name.
+std::string channel_hook_name(std::string_view pascal_name);
+
 // Fails when `identifier` cannot be declared, or is one of the names the module reserves for itself.
 Result<void> check_identifier(std::string_view identifier, std::string_view item,
                               std::span<const std::string_view> module_names = {});

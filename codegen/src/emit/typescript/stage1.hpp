@@ -2,18 +2,34 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "emit/typescript/naming.hpp"
 #include "ir.hpp"
 
 namespace zolva::emit::typescript {
 
-// The TypeScript type text of a shape. A list whose element text holds " | " groups the element,
-// "(A | B)[]", so the brackets apply to the whole union.
-std::string ts_type_expression(const ir::TypeShape& shape, const TypeRenames& renames);
+// A member line of an interface: "name?: type".
+struct MemberLine {
+    std::string name;  // a property name
+    std::string type;
+    bool optional = false;
+};
 
-// The declaration of a named type as the types module writes it, without a line break of its own; a
-// renamed type is declared under its local name and exported under its own.
-std::string ts_type_declaration(std::string_view name, const ir::NamedType& type, const TypeRenames& renames);
+// A named type as a module declares it. A renamed type is declared under its local name and exported
+// under its own.
+struct Declaration {
+    std::string_view export_prefix;  // "export ", or nothing when declared under a local name
+    std::string name;                // the local name
+    std::string exported_as;         // the type's own name when it is not the local name, else empty
+    bool is_interface = false;
+    std::string type;                 // the type text of a list, enumeration or alias
+    std::vector<MemberLine> members;  // an interface's
+};
+
+Declaration plan_declaration(std::string_view name, const ir::NamedType& type, const TypeRenames& renames);
+
+// Writes the declaration's lines, each with its line break.
+void render_declaration(std::string& out, const Declaration& declaration);
 
 }  // namespace zolva::emit::typescript

@@ -1,4 +1,4 @@
-#include "emit/typescript/stage1.hpp"
+#include "emit/typescript/type_expression.hpp"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,32 @@ TEST(TsTypeExpression, GroupsAListElementThatHoldsAlternatives) {
         {"list of list of optional", list(list(optional(ref("T")))), "((T | null)[])[]"},
         {"optional list of union", optional(list(union_of({ref("A"), ref("B")}))), "(A | B)[] | null"},
         {"list inside a listed union", list(union_of({list(ref("A")), ref("B")})), "(A[] | B)[]"},
+        {"list of one-member union of optional", list(union_of({optional(ref("A"))})), "(A | null)[]"},
+        {"list of one value that holds a bar", list(enumeration({"a | b"})), "\"a | b\"[]"},
     };
     for (const auto& c : cases) EXPECT_EQ(ts_type_expression(c.shape, {}), c.expected) << c.label;
+}
+
+TEST(WritesAlternatives, FollowsTheShapeNotTheText) {
+    struct Case {
+        std::string label;
+        ir::TypeShape shape;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"primitive", primitive(ir::Primitive::String), false},
+        {"ref", ref("A"), false},
+        {"optional", optional(ref("A")), true},
+        {"two-value enum", enumeration({"a", "b"}), true},
+        {"one-value enum holding a bar", enumeration({"a | b"}), false},
+        {"empty enum", enumeration({}), false},
+        {"two-member union", union_of({ref("A"), ref("B")}), true},
+        {"one-member union of a union", union_of({union_of({ref("A"), ref("B")})}), true},
+        {"one-member union", union_of({ref("A")}), false},
+        {"list of optional", list(optional(ref("A"))), true},
+        {"list", list(ref("A")), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(writes_alternatives(c.shape), c.expected) << c.label;
 }
 
 TEST(TsTypeExpression, NamesARenamedTypeByItsLocalName) {
