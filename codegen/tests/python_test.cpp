@@ -1,5 +1,3 @@
-#include "emit/python/client.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -201,8 +199,8 @@ TEST(PythonClient, RefusesNamesItCannotWrite) {
          "type \"picks\" holds an enumeration or union without members, which Python cannot declare"},
     };
     for (const auto& c : cases) {
-        auto emitted =
-            emit::python::make_python_client()->emit(testing::load_ir_text(c.kdl), config::builtin_default_config());
+        auto emitted = emit::python::make_python_client()->emit(testing::load_ir_text(c.kdl),
+                                                                config::builtin_default_config());
         ASSERT_FALSE(emitted) << c.kdl;
         EXPECT_EQ(emitted.error().message, c.message) << c.kdl;
     }
@@ -216,8 +214,8 @@ TEST(PythonClient, LeavesNamesOfUnusedImportsToTheModel) {
     for (const char* kdl :
          {"type literal { struct; }", "type callable { struct; }", "type py_context_subscription { struct; }",
           "type base_model { alias { primitive string; }; }"}) {
-        auto emitted =
-            emit::python::make_python_client()->emit(testing::load_ir_text(kdl), config::builtin_default_config());
+        auto emitted = emit::python::make_python_client()->emit(testing::load_ir_text(kdl),
+                                                                config::builtin_default_config());
         EXPECT_TRUE(emitted) << kdl << ": " << (emitted ? "" : emitted.error().message);
     }
 }
