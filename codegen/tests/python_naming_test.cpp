@@ -1,10 +1,10 @@
-#include "emit/python/naming.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "emit/python/naming.hpp"
 
 namespace zolva {
 namespace {
@@ -43,7 +43,8 @@ TEST(PythonFieldIdent, StepsAsideFromBaseModelAndFromBuiltinsItWouldHide) {
         {"class", false, "class_"},
         {"userId", true, "user_id"},
     };
-    for (const auto& c : cases) EXPECT_EQ(emit::python::python_field_ident(c.name, c.bound), c.ident) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(emit::python::python_field_ident(c.name, c.bound), c.ident) << c.name;
 }
 
 TEST(PythonIdentifier, FollowsXidAndRejectsKeywords) {
@@ -53,28 +54,36 @@ TEST(PythonIdentifier, FollowsXidAndRejectsKeywords) {
         {"2fa", false},     {"a b", false},  {"a\"b", false}, {"a-b", false},   {"x\u00b7y", true},
         {"\u00b7y", false}, {"\xff", false}, {"a\\b", false}, {"€", false},
     };
-    for (const auto& [text, legal] : cases) EXPECT_EQ(emit::python::is_python_identifier(text), legal) << text;
+    for (const auto& [text, legal] : cases)
+        EXPECT_EQ(emit::python::is_python_identifier(text), legal) << text;
 }
 
 TEST(PythonIdentifier, NamesTheItemWhenTheCandidateIsIllegal) {
-    EXPECT_EQ(emit::python::legal_python_name("field \"2fa\"", "x").value(), "x");
-    auto illegal = emit::python::legal_python_name("field \"2fa\"", "2fa");
+    int described = 0;
+    auto describe = [&] {
+        ++described;
+        return std::string("field \"2fa\"");
+    };
+    EXPECT_TRUE(emit::python::check_legal_name("x", describe));
+    EXPECT_EQ(described, 0);
+    auto illegal = emit::python::check_legal_name("2fa", describe);
     ASSERT_FALSE(illegal);
     EXPECT_EQ(illegal.error().message, "field \"2fa\" becomes \"2fa\", which is not a legal name");
 }
 
 TEST(PythonClassName, IsThePascalFormWhenPythonAcceptsIt) {
-    EXPECT_EQ(emit::python::python_class_name("user_profile").value(), "UserProfile");
-    EXPECT_EQ(emit::python::python_class_name("for").value(), "For");
+    EXPECT_EQ(emit::python::python_class_name("user_profile"), "UserProfile");
+    EXPECT_EQ(emit::python::python_class_name("for"), "For");
     const std::vector<std::pair<std::string, std::string>> refused{
         {"none", "type \"none\" becomes \"None\", which is not a legal name"},
         {"2fa", "type \"2fa\" becomes \"2fa\", which is not a legal name"},
         {"an item", "type \"an item\" becomes \"An item\", which is not a legal name"},
     };
     for (const auto& [name, message] : refused) {
-        auto class_name = emit::python::python_class_name(name);
-        ASSERT_FALSE(class_name) << name;
-        EXPECT_EQ(class_name.error().message, message) << name;
+        auto legal = emit::python::check_legal_name(emit::python::python_class_name(name),
+                                                    [&] { return emit::item("type", name); });
+        ASSERT_FALSE(legal) << name;
+        EXPECT_EQ(legal.error().message, message) << name;
     }
 }
 

@@ -1,13 +1,14 @@
-#include "emit/python/client.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "emit/python/shapes.hpp"
+#include "emit/python/type_printer.hpp"
 #include "emit/target.hpp"
 #include "golden_support.hpp"
+#include "shapes.hpp"
 
 namespace zolva {
 namespace {
@@ -69,6 +70,34 @@ type odd {
                                   "    cleared: str\n"
                                   "    quoted: Literal[\"say \\\"hi\\\"\"]\n",
                               types);
+}
+
+struct NoneCase {
+    ir::TypeShape shape;
+    const char* type;
+    bool ends_in_none;
+};
+
+// An optional field gets " | None" unless its type already ends in None: the shape says so, and it
+// agrees with the text, also where an enumeration value or a member ends in the same characters.
+TEST(PythonTypes, ShapeSaysWhetherItsTypeEndsInNone) {
+    using namespace testing;
+    const auto str = primitive(ir::Primitive::String);
+    std::vector<NoneCase> cases;
+    cases.push_back({optional(str), "str | None", true});
+    cases.push_back({union_of({primitive(ir::Primitive::Integer), optional(str)}), "int | str | None", true});
+    cases.push_back({union_of({optional(str), str}), "str | None | str", false});
+    cases.push_back({union_of({optional(str), union_of({})}), "str | None | ", false});
+    cases.push_back({union_of({union_of({optional(str)})}), "str | None", true});
+    cases.push_back({optional(union_of({})), " | None", true});
+    cases.push_back({list(optional(str)), "list[str | None]", false});
+    cases.push_back({enumeration({"a | None"}), "Literal[\"a | None\"]", false});
+    cases.push_back({union_of({}), "", false});
+    cases.push_back({ref("maybe_none"), "MaybeNone", false});
+    for (const auto& c : cases) {
+        EXPECT_EQ(emit::python::python_type(c.shape), c.type);
+        EXPECT_EQ(emit::python::ends_in_none(c.shape), c.ends_in_none) << c.type;
+    }
 }
 
 TEST(PythonClientMethods, DefaultedParameterBeforeRequiredOneIsKeywordOnly) {
@@ -201,8 +230,8 @@ TEST(PythonClient, RefusesNamesItCannotWrite) {
          "type \"picks\" holds an enumeration or union without members, which Python cannot declare"},
     };
     for (const auto& c : cases) {
-        auto emitted =
-            emit::python::make_python_client()->emit(testing::load_ir_text(c.kdl), config::builtin_default_config());
+        auto emitted = emit::python::make_python_client()->emit(testing::load_ir_text(c.kdl),
+                                                                config::builtin_default_config());
         ASSERT_FALSE(emitted) << c.kdl;
         EXPECT_EQ(emitted.error().message, c.message) << c.kdl;
     }
@@ -216,8 +245,8 @@ TEST(PythonClient, LeavesNamesOfUnusedImportsToTheModel) {
     for (const char* kdl :
          {"type literal { struct; }", "type callable { struct; }", "type py_context_subscription { struct; }",
           "type base_model { alias { primitive string; }; }"}) {
-        auto emitted =
-            emit::python::make_python_client()->emit(testing::load_ir_text(kdl), config::builtin_default_config());
+        auto emitted = emit::python::make_python_client()->emit(testing::load_ir_text(kdl),
+                                                                config::builtin_default_config());
         EXPECT_TRUE(emitted) << kdl << ": " << (emitted ? "" : emitted.error().message);
     }
 }

@@ -6,9 +6,9 @@
 #include <array>
 
 #include "emit/casing.hpp"
-#include "emit/claims.hpp"
 #include "emit/code_points.hpp"
 #include "emit/rust/naming.hpp"
+#include "emit/selection.hpp"
 #include "emit/string_escape.hpp"
 
 namespace zolva::emit::python {
@@ -54,9 +54,7 @@ std::string python_ident(std::string_view name) {
     return ident;
 }
 
-Result<std::string> python_class_name(std::string_view type_name) {
-    return legal_python_name(item("type", type_name), pascal_case(type_name));
-}
+std::string python_class_name(std::string_view type_name) { return pascal_case(type_name); }
 
 std::string python_field_ident(std::string_view name, bool bound) {
     std::string ident = python_ident(name);
@@ -66,14 +64,27 @@ std::string python_field_ident(std::string_view name, bool bound) {
     return ident;
 }
 
+bool is_renamed(const ir::StructField& field) {
+    return python_field_ident(field.name, is_optional(field)) != field.name;
+}
+
+bool is_renamed_member(const ir::ZolvaFunction& function) {
+    return python_field_ident(function.name, false) != function.name;
+}
+
+bool has_renamed_field(const ir::NamedType& type) {
+    const auto* body = std::get_if<ir::body::Struct>(&type.value);
+    return body && std::any_of(body->fields.begin(), body->fields.end(), is_renamed);
+}
+
+std::optional<std::string> wire_name(std::string_view name, std::string_view ident) {
+    if (name == ident) return std::nullopt;
+    return python_string_body(name);
+}
+
 bool is_python_identifier(std::string_view text) {
     return !is_one_of(kPythonKeywords, text) &&
            is_identifier_text(text, starts_python_identifier, continues_python_identifier);
-}
-
-Result<std::string> legal_python_name(std::string_view item, std::string candidate) {
-    if (!is_python_identifier(candidate)) return std::unexpected(illegal_name(item, candidate));
-    return candidate;
 }
 
 std::string python_string_body(std::string_view text) {
@@ -81,5 +92,13 @@ std::string python_string_body(std::string_view text) {
     append_escaped(out, text, {.quote = '"'});
     return out;
 }
+
+GroupNames group_names(std::string_view group) {
+    std::string snake = snake_case(group);
+    return {pascal_case(group) + "ContextData", "fetch_" + snake + "_context",
+            "subscribe_" + snake + "_context"};
+}
+
+std::string call_method(std::string_view function) { return "call_" + snake_case(function); }
 
 }  // namespace zolva::emit::python

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "emit/claims.hpp"
 #include "error.hpp"
+#include "ir.hpp"
 
 namespace zolva::emit::python {
 
@@ -11,21 +15,57 @@ namespace zolva::emit::python {
 // "r#" is dropped, and a Python keyword gets a trailing "_".
 std::string python_ident(std::string_view name);
 
-// The class name of a type: its Pascal form, when Python accepts it.
-Result<std::string> python_class_name(std::string_view type_name);
+// The class name of a type: its Pascal form.
+std::string python_class_name(std::string_view type_name);
 
 // The identifier of a model field or member. `python_ident`, with a trailing "_" where the name would
 // shadow a `BaseModel` attribute, or, for a field declared with a value (`bound`), a builtin that the
 // annotations of its class may name.
 std::string python_field_ident(std::string_view name, bool bound);
 
+// Whether the identifier of a field, or of a group member, is not its wire name.
+bool is_renamed(const ir::StructField& field);
+bool is_renamed_member(const ir::ZolvaFunction& function);
+bool has_renamed_field(const ir::NamedType& type);
+
+// The escaped wire name of an item written as `ident`, when the two differ.
+std::optional<std::string> wire_name(std::string_view name, std::string_view ident);
+
 // What Python accepts as a name: "_" or XID_Start first, then XID_Continue, and not a keyword.
 bool is_python_identifier(std::string_view text);
 
-// The identifier when Python accepts it, else the error naming the item.
-Result<std::string> legal_python_name(std::string_view item, std::string candidate);
+// Fails, naming the item, when Python does not accept the identifier; `describe()` gives the item's
+// description, made only for the message.
+template <typename Describe>
+Result<void> check_legal_name(std::string_view identifier, const Describe& describe) {
+    if (is_python_identifier(identifier)) return {};
+    return std::unexpected(illegal_name(describe(), identifier));
+}
 
 // The text escaped for the inside of a double-quoted Python string literal.
 std::string python_string_body(std::string_view text);
+
+// The composite names of the output, formed here only: the templates, the claims and the import lists
+// read them.
+
+// The class of client.py, which the package re-exports.
+constexpr std::string_view kClientClass = "ZolvaClient";
+// What that class defines besides the model's methods, and what its subscribe methods bind themselves:
+// no item may take these names.
+constexpr std::array<std::string_view, 3> kClientMethods{"__init__", "invalidate", "invalidate_scoped"};
+constexpr std::array<std::string_view, 3> kSubscribeParameters{"self", "callback", "raw"};
+constexpr std::string_view kSubscribeDelivery = "deliver";
+
+// What the client names after a context group.
+struct GroupNames {
+    std::string data;       // the class of its fetched data
+    std::string fetch;      // the client's method that fetches it
+    std::string subscribe;  // the client's method that subscribes to it
+};
+
+GroupNames group_names(std::string_view group);
+
+// The client's method for a function outside every group.
+std::string call_method(std::string_view function);
 
 }  // namespace zolva::emit::python

@@ -1,0 +1,84 @@
+#include "emit/python/imports.hpp"
+
+#include <utility>
+
+#include "emit/render.hpp"
+
+namespace zolva::emit::python {
+
+namespace {
+
+constexpr std::string_view kExports = R"py(
+__all__ = [
+    {{Names}}
+]
+)py";
+
+constexpr std::string_view kNoExports = R"py(
+__all__ = []
+)py";
+
+constexpr std::string_view kExportedName = R"py(
+"{{Name}}",
+)py";
+
+constexpr std::string_view kImport = R"py(
+from {{Module}} import {{Names}}
+)py";
+
+constexpr std::string_view kImportList = R"py(
+from {{Module}} import (
+    {{Names}}
+)
+)py";
+
+constexpr std::string_view kListedName = R"py(
+{{Name}},
+)py";
+
+constexpr std::string_view kComment = R"py(
+# {{Text}}
+)py";
+
+void render_names(std::string& out, std::string_view name_template, const std::vector<std::string>& names) {
+    for (const auto& name : names) render_into(out, name_template, {{"Name", name}});
+}
+
+void render_exports(std::string& out, const std::vector<std::string>& exports) {
+    if (exports.empty()) {
+        render_into(out, kNoExports, {});
+        return;
+    }
+    auto names = [&](std::string& text) { render_names(text, kExportedName, exports); };
+    render_into(out, kExports, {{"Names", names}});
+}
+
+void render_import(std::string& out, const ImportView& import) {
+    if (!import.note.empty()) render_into(out, kComment, {{"Text", import.note}});
+    if (!import.listed) {
+        render_into(out, kImport, {{"Module", import.module}, {"Names", join(import.names, ", ")}});
+        return;
+    }
+    auto names = [&](std::string& text) { render_names(text, kListedName, import.names); };
+    render_into(out, kImportList, {{"Module", import.module}, {"Names", names}});
+}
+
+}  // namespace
+
+ImportView inline_import(std::string_view module, std::vector<std::string> names) {
+    return {module, std::move(names), false, {}};
+}
+
+ImportView listed_import(std::string_view module, std::vector<std::string> names) {
+    return {module, std::move(names), true, {}};
+}
+
+void render_head(std::string& out, const HeadView& head) {
+    render_exports(out, head.exports);
+    for (const auto& group : head.groups) {
+        out += '\n';
+        for (const auto& import : group) render_import(out, import);
+    }
+}
+
+}  // namespace zolva::emit::python

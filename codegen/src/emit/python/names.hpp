@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "emit/members.hpp"
+#include "emit/python/imports.hpp"
+#include "emit/python/naming.hpp"
+#include "error.hpp"
+#include "ir.hpp"
+
+namespace zolva::emit::python {
+
+// The names the package gives the model's items, each checked.
+
+struct TypeNames {
+    std::string pascal;
+    std::vector<std::string> fields;  // a struct's field identifiers, in order
+};
+
+struct ContextNames {
+    GroupNames group;
+    std::vector<std::string> params;   // in map order
+    std::vector<std::string> members;  // the group's functions, in model order
+};
+
+struct ModelNames {
+    std::vector<TypeNames> types;        // in model order
+    std::vector<ContextNames> contexts;  // in model order
+    std::vector<std::string> calls;      // the call methods of the functions that get one, in model order
+};
+
+// Forms every name and checks it: legal in Python, and its own in its scope beside the names the
+// modules import (their heads) and define. Items are checked in the order the modules write them, so the
+// first fault is reported.
+Result<ModelNames> plan_names(const ir::ZolvaIR& ir, const MembersByContext& members,
+                              const HeadView& types_head, const HeadView& client_head);
+
+}  // namespace zolva::emit::python

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "ir.hpp"
+
+namespace zolva::emit::python {
+
+// What a call method sends and how it reads what comes back.
+
+using NameSet = std::unordered_set<std::string_view>;
+
+// The inputs whose dump reaches a model, and those that reach a field with a wire name of its own.
+struct Dumped {
+    NameSet models;
+    NameSet renamed;
+};
+
+Dumped dumped_inputs(const ir::NameMap<ir::NamedType>& types);
+
+// Whether the call method of the function goes through pydantic's `TypeAdapter`: its input or output is
+// a declared `List`, `Enum` or `Alias` type, whose values are no models.
+bool needs_adapter(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function);
+
+// What the call method passes to the binding; `input` is the class of its argument.
+std::string call_args(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped,
+                      const ir::ZolvaFunction& function, const std::string& input);
+
+// What the call method returns, made from `raw`; `out` is the class of the output.
+std::string return_expr(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
+                        const std::string& out);
+
+}  // namespace zolva::emit::python

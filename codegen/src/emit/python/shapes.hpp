@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "ir.hpp"
+
+namespace zolva::emit::python {
+
+// What the Python modules ask of the model's shapes and bodies.
+
+// The names of the types a shape refers to, in order, with repeats.
+void collect_refs(const ir::TypeShape& shape, std::vector<std::string_view>& out);
+// The names a body refers to: its fields' shapes, or the shape it evaluates.
+std::vector<std::string_view> body_refs(const ir::NamedType& type);
+
+// Whether `test` holds for the shape or for a shape nested in it.
+bool any_shape(const ir::TypeShape& shape, bool (*test)(const ir::TypeShape&));
+bool is_enum(const ir::TypeShape& shape);
+// An enumeration or union without members.
+bool is_empty_choice(const ir::TypeShape& shape);
+
+// Whether the shape's type expression ends in None: an optional, or a union whose last member does.
+bool ends_in_none(const ir::TypeShape& shape);
+
+bool is_struct(const ir::NamedType& type);
+// The shape a `List` or `Alias` block evaluates at import, or null for classes and enumerations.
+const ir::TypeShape* import_time_shape(const ir::NamedType& type);
+
+}  // namespace zolva::emit::python

@@ -1,0 +1,68 @@
+#include "emit/python/type_printer.hpp"
+
+#include <utility>
+
+#include "emit/python/naming.hpp"
+
+namespace zolva::emit::python {
+
+namespace {
+
+struct PythonTypeOf {
+    std::string& out;
+    void operator()(const ir::shape::Primitive& p) const { out += primitive_type(p.primitive); }
+    void operator()(const ir::shape::Ref& r) const { out += python_class_name(r.name); }
+    void operator()(const ir::shape::List& l) const {
+        out += "list[";
+        append_python_type(out, *l.element);
+        out += ']';
+    }
+    void operator()(const ir::shape::Optional& o) const {
+        append_python_type(out, *o.inner);
+        out += kNoneSuffix;
+    }
+    void operator()(const ir::shape::Enum& e) const { append_literal_type(out, e.values); }
+    void operator()(const ir::shape::Union& u) const {
+        for (std::size_t i = 0; i < u.members.size(); ++i) {
+            if (i) out += " | ";
+            append_python_type(out, u.members[i]);
+        }
+    }
+};
+
+}  // namespace
+
+std::string_view primitive_type(ir::Primitive primitive) {
+    switch (primitive.kind) {
+        case ir::Primitive::Integer:
+            return "int";
+        case ir::Primitive::Number:
+            return "float";
+        case ir::Primitive::Boolean:
+            return "bool";
+        case ir::Primitive::String:
+            return "str";
+    }
+    std::unreachable();
+}
+
+void append_literal_type(std::string& out, const std::vector<std::string>& values) {
+    out += "Literal[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i) out += ", ";
+        out.append("\"").append(python_string_body(values[i])).append("\"");
+    }
+    out += ']';
+}
+
+void append_python_type(std::string& out, const ir::TypeShape& shape) {
+    std::visit(PythonTypeOf{out}, shape.value);
+}
+
+std::string python_type(const ir::TypeShape& shape) {
+    std::string out;
+    append_python_type(out, shape);
+    return out;
+}
+
+}  // namespace zolva::emit::python
