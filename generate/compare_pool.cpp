@@ -13,7 +13,7 @@ namespace zolva_generate {
 
 namespace {
 
-constexpr std::size_t kPiece = 65536;
+constexpr std::size_t kPiece = 16384;
 constexpr std::size_t kMaxThreads = 8;
 // Fewer files than this a thread are compared by the writer alone: starting a thread costs more.
 constexpr std::size_t kFilesPerThread = 32;

@@ -194,7 +194,7 @@ struct OnDiskCase {
     OnDisk state;
 };
 
-const std::string kTwoPieces(65537, 'a');
+const std::string kTwoPieces(16385, 'a');
 
 const OnDiskCase kOnDiskCases[] = {
     {"same", "abc", "abc", OnDisk::Same},
@@ -204,7 +204,7 @@ const OnDiskCase kOnDiskCases[] = {
     {"longer on disk", "abcd", "abc", OnDisk::Different},
     {"missing", std::nullopt, "x", OnDisk::Missing},
     {"a directory there", "/", "x", OnDisk::Different},
-    {"exactly one piece", std::string(65536, 'a'), std::string(65536, 'a'), OnDisk::Same},
+    {"exactly one piece", std::string(16384, 'a'), std::string(16384, 'a'), OnDisk::Same},
     {"two pieces", kTwoPieces, kTwoPieces, OnDisk::Same},
     {"two pieces, last byte differs", kTwoPieces, kTwoPieces.substr(1) + "b", OnDisk::Different},
     {"two pieces, first byte differs", kTwoPieces, "b" + kTwoPieces.substr(1), OnDisk::Different},
