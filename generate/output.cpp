@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "compare_pool.hpp"
 #include "emit/banner.hpp"
 #include "file_descriptor.hpp"
 
@@ -35,16 +36,6 @@ bool has_parent_component(std::string_view path) {
     return false;
 }
 
-// The output directory and a relative path, with one "/" between them unless the directory is empty or
-// ends in one.
-std::string joined_path(const std::string& dir, std::string_view relative) {
-    std::string joined;
-    joined.reserve(dir.size() + 1 + relative.size());
-    joined.append(dir);
-    if (!joined.empty() && joined.back() != '/') joined += '/';
-    return joined.append(relative);
-}
-
 // Everything before the last component, without the slashes that end it: "" when there is no "/", "/"
 // for a component right below the root.
 std::string_view parent_of(std::string_view path) {
@@ -64,36 +55,6 @@ int make_directory(const std::string& dir) {
     return S_ISDIR(metadata.st_mode) ? 0 : ENOTDIR;
 }
 
-// Reads up to `size` bytes, fewer only at the end of the file; -1 on a read error.
-ssize_t read_up_to(int fd, char* buffer, std::size_t size) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        const ssize_t count = ::read(fd, buffer + filled, size - filled);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return -1;
-        if (count == 0) break;
-        filled += static_cast<std::size_t>(count);
-    }
-    return static_cast<ssize_t>(filled);
-}
-
-enum class OnDisk { Missing, Different, Same };
-
-// Reads the existing file only when its size matches.
-OnDisk compare_with_disk(const std::string& path, std::string_view contents, std::string& buffer) {
-    if (has_nul(path)) return OnDisk::Missing;
-    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.get() < 0) return errno == ENOENT ? OnDisk::Missing : OnDisk::Different;
-    struct stat metadata;
-    if (::fstat(file.get(), &metadata) != 0 || !S_ISREG(metadata.st_mode) ||
-        static_cast<std::size_t>(metadata.st_size) != contents.size())
-        return OnDisk::Different;
-    buffer.resize(contents.size());
-    const ssize_t count = read_up_to(file.get(), buffer.data(), buffer.size());
-    return count == static_cast<ssize_t>(contents.size()) && buffer == contents ? OnDisk::Same
-                                                                                : OnDisk::Different;
-}
-
 // 0 or the error number.
 int write_whole_file(const std::string& path, std::string_view contents) {
     if (has_nul(path)) return EINVAL;
@@ -108,8 +69,9 @@ int write_whole_file(const std::string& path, std::string_view contents) {
     return file.close();
 }
 
-Result<void> write_file(OutputTree& tree, const std::string& joined, std::string_view contents) {
-    if (compare_with_disk(joined, contents, tree.read_buffer) == OnDisk::Same) return {};
+Result<void> write_file(OutputTree& tree, const std::string& joined, std::string_view contents,
+                        OnDisk state) {
+    if (state == OnDisk::Same) return {};
     if (const std::string_view parent = parent_of(joined); !parent.empty()) {
         if (const int failure = tree.directories.make(std::string(parent)); failure != 0)
             return fail(zolva::os_error(failure), "mkdir " + std::string(parent));
@@ -120,12 +82,11 @@ Result<void> write_file(OutputTree& tree, const std::string& joined, std::string
 }
 
 // In check mode a path met earlier in the run is compared with what the run meant for it then.
-OnDisk check_file(OutputTree& tree, const std::string& joined, std::string contents) {
+OnDisk check_file(OutputTree& tree, const std::string& joined, std::string contents, OnDisk on_disk) {
     auto earlier = tree.check_contents.find(joined);
-    const OnDisk state = earlier == tree.check_contents.end()
-                             ? compare_with_disk(joined, contents, tree.read_buffer)
-                         : earlier->second == contents ? OnDisk::Same
-                                                       : OnDisk::Different;
+    const OnDisk state = earlier == tree.check_contents.end() ? on_disk
+                         : earlier->second == contents        ? OnDisk::Same
+                                                              : OnDisk::Different;
     tree.check_contents.insert_or_assign(joined, std::move(contents));
     return state;
 }
@@ -135,17 +96,18 @@ std::string_view check_verb(OnDisk state) {
 }
 
 Result<void> handle_file(OutputTree& tree, std::string_view target, zolva::emit::EmittedFile& file,
-                         const std::string& output_dir, std::string& lines) {
+                         const std::string& output_dir, OnDisk on_disk, std::string& lines) {
     if (auto allowed = check_emitted_path(file.path); !allowed) return allowed;
     std::string joined = joined_path(output_dir, file.path);
     ++tree.files;
     if (tree.check) {
-        if (const OnDisk state = check_file(tree, joined, std::move(file.contents)); state != OnDisk::Same) {
+        if (const OnDisk state = check_file(tree, joined, std::move(file.contents), on_disk);
+            state != OnDisk::Same) {
             ++tree.changed;
             lines.append(check_verb(state)).append(target).append(" -> ").append(file.path).append("\n");
         }
     } else {
-        if (auto written = write_file(tree, joined, file.contents); !written) return written;
+        if (auto written = write_file(tree, joined, file.contents, on_disk); !written) return written;
         lines.append("[zolva] ").append(target).append(" -> ").append(file.path).append("\n");
     }
     if (tree.prune) tree.written.insert(fs::path(std::move(joined)).lexically_normal().native());
@@ -219,6 +181,26 @@ Result<void> prune_folder(OutputTree& tree, const OwnedFolder& owned, std::ostre
 
 }  // namespace
 
+std::string joined_path(std::string_view dir, std::string_view relative) {
+    std::string joined;
+    joined.reserve(dir.size() + 1 + relative.size());
+    joined.append(dir);
+    if (!joined.empty() && joined.back() != '/') joined += '/';
+    return joined.append(relative);
+}
+
+ssize_t read_up_to(int fd, char* buffer, std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        const ssize_t count = ::read(fd, buffer + filled, size - filled);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return -1;
+        if (count == 0) break;
+        filled += static_cast<std::size_t>(count);
+    }
+    return static_cast<ssize_t>(filled);
+}
+
 int DirectoryMaker::make(const std::string& dir) {
     if (known_.contains(dir)) return 0;
     int failure = make_directory(dir);
@@ -244,10 +226,11 @@ Result<void> write_emitted_files(OutputTree& tree, std::string_view target,
                                  std::ostream& log) {
     std::string lines;  // the lines of files handled and not yet logged
     Result<void> handled;
-    for (zolva::emit::EmittedFile& file : files) {
-        handled = handle_file(tree, target, file, output_dir.native(), lines);
+    ComparePool pool(files, output_dir.native());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        handled = handle_file(tree, target, files[i], output_dir.native(), pool.state(i), lines);
         if (!handled) break;
-        file = {};
+        files[i] = {};
         if (lines.size() >= kLogBatch) log_line(log, std::exchange(lines, {}));
     }
     if (!lines.empty()) log_line(log, lines);

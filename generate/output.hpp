@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <ostream>
@@ -43,14 +45,21 @@ struct OutputTree {
     std::size_t files = 0;
     std::size_t changed = 0;
     DirectoryMaker directories;
-    std::string read_buffer;  // the existing file being compared
 };
+
+// The output directory and a relative path, with one "/" between them unless the directory is empty or
+// ends in one.
+std::string joined_path(std::string_view dir, std::string_view relative);
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on a read error.
+ssize_t read_up_to(int fd, char* buffer, std::size_t size);
 
 // Refuses a generated path that could land outside the output directory.
 zolva::Result<void> check_emitted_path(std::string_view path);
 
 // Writes one target's files below the output directory, logging each one; each file's text is released
-// as soon as it is handled.
+// as soon as it is handled. The files are compared with the disk on a few threads ahead of the writing;
+// a target's paths must be distinct.
 zolva::Result<void> write_emitted_files(OutputTree& tree, std::string_view target,
                                         std::vector<zolva::emit::EmittedFile> files,
                                         const std::filesystem::path& output_dir, std::ostream& log);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <future>
 #include <string>
 #include <utility>
 
@@ -99,21 +100,41 @@ fs::path output_folder(zolva::emit::OutputFolder folder, const Setup& setup) {
     return setup.base_dir / own.value_or(config.output);
 }
 
-Result<void> generate_target(const std::string& name, const zolva::ir::ZolvaIR& ir, const Setup& setup,
-                             OutputTree& tree, std::ostream& log) {
-    const zolva::emit::TargetEntry* entry = zolva::emit::find_target(name);
-    if (!entry) {
-        log_line(log, "[zolva] WARN: target '" + name + "' has no emitter yet (Phase 2 scaffold)\n");
-        // A misspelt target must not let a check pass.
-        if (tree.check) return fail("cannot check target " + zolva::quote(name) + ": it has no emitter");
-        return {};
+Result<void> write_target(const zolva::emit::CodegenTarget& target,
+                          std::vector<zolva::emit::EmittedFile> files, const fs::path& folder,
+                          OutputTree& tree, std::ostream& log) {
+    if (tree.prune) add_owned_paths(tree, folder, target.owned_paths());
+    return write_emitted_files(tree, target.name(), std::move(files), folder, log);
+}
+
+// Each target in list order, as if one after the other: a target's files are written on a thread of their
+// own while the next target is emitted here, and that write ends before anything else is logged or
+// reported, so the log keeps its order and a failed write is the run's first failure. The emissions stay
+// on this thread, where the model was built: the memory a written file frees serves the next emission.
+Result<void> generate_targets(const std::vector<std::string>& names, const zolva::ir::ZolvaIR& ir,
+                              const Setup& setup, OutputTree& tree, std::ostream& log) {
+    std::future<Result<void>> writing;
+    auto written = [&writing]() -> Result<void> { return writing.valid() ? writing.get() : Result<void>{}; };
+    for (const std::string& name : names) {
+        const zolva::emit::TargetEntry* entry = zolva::emit::find_target(name);
+        if (!entry) {
+            if (auto earlier = written(); !earlier) return earlier;
+            log_line(log, "[zolva] WARN: target '" + name + "' has no emitter yet (Phase 2 scaffold)\n");
+            // A misspelt target must not let a check pass.
+            if (tree.check) return fail("cannot check target " + zolva::quote(name) + ": it has no emitter");
+            continue;
+        }
+        auto target = entry->factory();
+        auto files = zolva::context(target->emit(ir, setup.config), "cannot generate target " + name);
+        if (auto earlier = written(); !earlier) return earlier;
+        if (!files) return pass_on(files);
+        writing = std::async(std::launch::async,
+                             [&tree, &log, target = std::move(target), files = std::move(*files),
+                              folder = output_folder(entry->folder, setup)]() mutable {
+                                 return write_target(*target, std::move(files), folder, tree, log);
+                             });
     }
-    auto target = entry->factory();
-    auto files = zolva::context(target->emit(ir, setup.config), "cannot generate target " + name);
-    if (!files) return pass_on(files);
-    const fs::path folder = output_folder(entry->folder, setup);
-    if (tree.prune) add_owned_paths(tree, folder, target->owned_paths());
-    return write_emitted_files(tree, target->name(), std::move(*files), folder, log);
+    return written();
 }
 
 // The closing line of a check, and whether the output is current.
@@ -187,9 +208,8 @@ Result<Outcome> run(const Cli& cli, std::ostream& log) {
     OutputTree tree;
     tree.check = cli.check;
     tree.prune = cli.prune || setup->config.prune;
-    for (const std::string& name : targets)
-        if (auto generated = generate_target(name, *ir, *setup, tree, log); !generated)
-            return pass_on(generated);
+    if (auto generated = generate_targets(targets, *ir, *setup, tree, log); !generated)
+        return pass_on(generated);
     if (tree.prune)
         if (auto pruned = prune_stale_files(tree, log); !pruned) return pass_on(pruned);
     if (tree.check) return report_check(tree, log);

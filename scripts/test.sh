@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the sanitizer build's unit and end-to-end tests, the bounded
-# fuzz runs, then the whole suite of the normal build, generated-code checks included.
+# Builds everything and runs every test: the sanitizer build's unit and end-to-end tests, the run's tests
+# under ThreadSanitizer, the bounded fuzz runs, then the whole suite of the normal build, generated-code
+# checks included.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -10,6 +11,14 @@ bash "$root/scripts/setup.sh"
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"
 bash "$root/scripts/build.sh" build-asan -DZOLVA_SANITIZE=ON -DZOLVA_ECOSYSTEM_CHECKS=OFF
 (cd "$root/build-asan" && ctest --output-on-failure -j "$jobs")
+
+echo "== thread sanitizer build (ThreadSanitizer): the run's threads, in-process and in the binary"
+tsan_tests="pipeline_test run_pieces_test generate_test workflow_test watch_test"
+BUILD_TARGETS="zolva-generate $tsan_tests" \
+    bash "$root/scripts/build.sh" build-tsan -DZOLVA_TSAN=ON -DZOLVA_ECOSYSTEM_CHECKS=OFF
+for test in $tsan_tests; do
+    TSAN_OPTIONS=halt_on_error=1 timeout 300 "$root/build-tsan/tests/$test" --gtest_brief=1
+done
 
 echo "== fuzz build (libFuzzer)"
 CXX=clang++-16 BUILD_TARGETS="fuzz_kdl fuzz_ir fuzz_config fuzz_emit" \

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "emit/target.hpp"
-#include "join.hpp"
 #include "ir_reader.hpp"
+#include "join.hpp"
 #include "kdl/parse.hpp"
 #include "run.hpp"
 #include "stress.hpp"
@@ -34,7 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const std::vector<std::string> kAllTargets{"stage1", "react", "vue", "svelte", "channels", "python", "rust"};
+// Every target that one run can write into one folder: React and Vue refuse to share the stage 1 index.
+const std::vector<std::string> kAllTargets{"stage1", "react", "svelte", "channels", "python", "rust"};
 
 double seconds_of(const std::function<void()>& work) {
     auto start = Clock::now();
@@ -101,6 +102,12 @@ ChildRun run_generator(const std::vector<std::string>& args) {
     ChildRun result;
     if (n <= 0 || std::sscanf(buffer, "%lf %ld %d", &result.seconds, &result.peak_kib, &result.status) != 3)
         std::exit(1);
+    // The figures of a failed run would measure its failure.
+    if (result.status != 0) {
+        std::fprintf(stderr, "zolva-generate %s failed (wait status %d)\n", zolva::join(args, " ").c_str(),
+                     result.status);
+        std::exit(1);
+    }
     return result;
 }
 
@@ -149,11 +156,14 @@ void comparing_writer(const fs::path& root, const std::vector<zolva::emit::Emitt
     }
 }
 
-// The workload with its first function's output type renamed: one function changed.
+// The workload with its first function's output type replaced by the next function's (a declared type):
+// one function changed.
 std::string with_one_function_changed(std::string text) {
-    const std::size_t function = text.find("\nfunction ");
-    const std::size_t output = text.find("\n    output ", function);
-    return text.insert(output + 12, "Changed");
+    constexpr std::string_view kOutput = "\n    output ";
+    const std::size_t first = text.find(kOutput, text.find("\nfunction ")) + kOutput.size();
+    const std::size_t next = text.find(kOutput, first) + kOutput.size();
+    const std::string other = text.substr(next, text.find('\n', next) - next);
+    return text.replace(first, text.find('\n', first) - first, other);
 }
 
 zolva::config::Config all_targets_config() {
@@ -260,8 +270,6 @@ void print_row(const Row& row) {
                 row.changed.seconds * 1e3, row.floor_changed * 1e3, row.changed.seconds / row.floor_changed);
     std::printf("  peak memory budget (IR + largest target + 8 MB): %.1f MB\n",
                 row.ir_mb + row.largest_target_mb + 8);
-    for (const ChildRun* run : {&row.fresh, &row.rerun, &row.changed})
-        if (run->status != 0) std::printf("  RUN FAILED (status %d)\n", run->status);
 }
 
 // Reading the IR and every emitter, in memory.

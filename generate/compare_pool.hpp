@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "emit/target.hpp"
+
+namespace zolva_generate {
+
+// How the file at a generated path compares with the text meant for it.
+enum class OnDisk : unsigned char { Missing, Different, Same };
+
+// Reads the existing file only when its size matches, and then piece by piece.
+OnDisk compare_with_disk(const std::string& path, std::string_view contents);
+
+// Compares one target's files, joined to its output folder, with the disk on a few threads of its own
+// that only read; the writer asks for the states in file order. A target's paths are distinct (its claims
+// refuse two items that share a file), so every file can be compared before the first is written.
+class ComparePool {
+public:
+    ComparePool(std::span<const zolva::emit::EmittedFile> files, const std::string& output_dir);
+    ComparePool(const ComparePool&) = delete;
+    ComparePool& operator=(const ComparePool&) = delete;
+    ~ComparePool();  // stops taking files and joins the threads
+
+    // Waits until file `index` is compared, comparing a file itself while none is taken yet. The file
+    // must not change until its state is known.
+    OnDisk state(std::size_t index);
+
+private:
+    bool compare_next();
+
+    std::span<const zolva::emit::EmittedFile> files_;
+    const std::string& output_dir_;
+    std::unique_ptr<std::atomic<unsigned char>[]> states_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stopping_{false};
+    std::vector<std::jthread> threads_;
+};
+
+}  // namespace zolva_generate
