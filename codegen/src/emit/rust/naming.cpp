@@ -222,4 +222,45 @@ StdNames std_names_beside(const std::vector<std::string>& declared) {
     return names;
 }
 
+namespace {
+
+std::string generic_of(std::string_view generic, std::string_view inner) {
+    std::string out;
+    out.reserve(generic.size() + inner.size() + 2);
+    out.append(generic).append(1, '<').append(inner).append(1, '>');
+    return out;
+}
+
+}  // namespace
+
+std::string option_of(const StdNames& names, std::string_view inner) {
+    return generic_of(names.option, inner);
+}
+std::string vec_of(const StdNames& names, std::string_view inner) { return generic_of(names.vec, inner); }
+std::string box_of(const StdNames& names, std::string_view inner) { return generic_of(names.box, inner); }
+std::string is_none_path(const StdNames& names) { return std::string(names.option) + "::is_none"; }
+
+GroupNames group_names(std::string_view group, std::string_view stem) {
+    std::string pascal = pascal_case(group);
+    return {"src/contexts/" + std::string(stem) + ".rs", pascal + "ContextData", pascal + "ContextParams",
+            "fetch_" + snake_case(group) + "_context"};
+}
+
+CallNames call_names(std::string_view function, std::string_view folder, std::string_view stem) {
+    return {"src/" + std::string(folder) + "/" + std::string(stem) + ".rs",
+            "call_" + rust_snake_case(function)};
+}
+
+std::string mod_file_path(std::string_view folder) { return "src/" + std::string(folder) + "/mod.rs"; }
+
+std::string model_path(std::string_view ident) { return "crate::types::" + std::string(ident); }
+
+std::string field_enum_name(std::string_view struct_ident, std::string_view field) {
+    return std::string(struct_ident) + "_" + rust_pascal_case(field);
+}
+
+std::string numbered_name(std::string_view base, int number) {
+    return std::string(base) + "_" + std::to_string(number);
+}
+
 }  // namespace zolva::emit::rust

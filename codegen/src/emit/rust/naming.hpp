@@ -44,25 +44,55 @@ bool is_module_stem(std::string_view stem);
 // an identifier gets a leading "_" (the position when nothing is left).
 std::string enum_variant_ident(std::string_view value, std::size_t position);
 
-// What the modules of functions and of context groups name themselves, besides `Option`, `String`,
-// `Value` and `Default` where they use them: a model called so is written by its path, never imported.
-constexpr std::array<std::string_view, 3> kCallModuleNames{"Result", "ZolvaClient", "ZolvaError"};
-constexpr std::array<std::string_view, 5> kContextModuleNames{"Deserialize", "Serialize", "Result",
-                                                              "ZolvaClient", "ZolvaError"};
-constexpr std::string_view kOptionName = "Option";
-constexpr std::string_view kStringName = "String";
-constexpr std::string_view kValueName = "Value";
-constexpr std::string_view kDefaultName = "Default";
-
-// The std names `src/types.rs` uses, each by its path when a declared type takes the short name.
+// The std names `src/types.rs` uses, each by its path when a declared type takes the short name; the
+// other modules write the short names.
 struct StdNames {
-    std::string option = "Option";
-    std::string vec = "Vec";
-    std::string string = "String";
-    std::string box = "Box";
+    std::string_view option = "Option";
+    std::string_view vec = "Vec";
+    std::string_view string = "String";
+    std::string_view box = "Box";
 };
 
 // The names beside the identifiers of the declared types.
 StdNames std_names_beside(const std::vector<std::string>& declared);
+
+std::string option_of(const StdNames& names, std::string_view inner);
+std::string vec_of(const StdNames& names, std::string_view inner);
+std::string box_of(const StdNames& names, std::string_view inner);
+// What `skip_serializing_if` names for a member that may be absent.
+std::string is_none_path(const StdNames& names);
+
+// The composite names of the crate, formed here only: the templates, the claims and the import lists read
+// these values.
+
+constexpr std::string_view kTypesPath = "src/types.rs";
+
+// A context group's module and what it declares.
+struct GroupNames {
+    std::string path;    // src/contexts/<stem>.rs
+    std::string data;    // <Group>ContextData
+    std::string params;  // <Group>ContextParams
+    std::string fetch;   // fetch_<group>_context
+};
+GroupNames group_names(std::string_view group, std::string_view stem);
+
+// A function's call module and its function.
+struct CallNames {
+    std::string path;  // src/<folder>/<stem>.rs
+    std::string call;  // call_<function>
+};
+CallNames call_names(std::string_view function, std::string_view folder, std::string_view stem);
+
+// The `mod.rs` of a folder of modules.
+std::string mod_file_path(std::string_view folder);
+
+// A model written by its path, where a name the module uses would hide it.
+std::string model_path(std::string_view ident);
+
+// An enumeration written in place as a struct's field is named after both; any other is "Enum_inline".
+// A name already given out takes the next free "_<n>".
+constexpr std::string_view kInlineEnumName = "Enum_inline";
+std::string field_enum_name(std::string_view struct_ident, std::string_view field);
+std::string numbered_name(std::string_view base, int number);
 
 }  // namespace zolva::emit::rust

@@ -1,0 +1,37 @@
+#include "emit/rust/uses.hpp"
+
+#include <utility>
+
+#include "emit/render.hpp"
+
+namespace zolva::emit::rust {
+
+namespace {
+
+constexpr std::string_view kUse = R"rs(
+use {{Module}}::{{Names}};
+
+)rs";
+
+constexpr std::array<std::string_view, 2> kKernelNames{"ZolvaClient", "ZolvaError"};
+
+template <std::size_t N>
+UseLine use_of(std::string_view module, const std::array<std::string_view, N>& names) {
+    return {module, std::vector<std::string>(names.begin(), names.end())};
+}
+
+}  // namespace
+
+UseLine serde_use() { return use_of("serde", kSerdeDerives); }
+UseLine kernel_use() { return use_of("zolva_rust", kKernelNames); }
+UseLine value_use() { return {"serde_json", {std::string(kValueName)}, true}; }
+UseLine models_use(std::vector<std::string> idents) { return {"crate::types", std::move(idents)}; }
+
+void render_uses(std::string& out, const std::vector<UseLine>& uses) {
+    for (const auto& use : uses) {
+        std::string names = use.single ? use.names.front() : "{" + join(use.names, ", ") + "}";
+        render_into(out, kUse, {{"Module", use.module}, {"Names", names}});
+    }
+}
+
+}  // namespace zolva::emit::rust
