@@ -43,17 +43,48 @@ std::size_t leading_spaces(std::string_view text) {
     return count;
 }
 
+// The lines that start at or after `begin` and are not empty.
+std::size_t lines_to_indent(const char* begin, const char* end) {
+    std::size_t count = 0;
+    for (const char* line = begin; line < end;) {
+        const auto* newline =
+            static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+        if (newline != line) ++count;
+        if (!newline) break;
+        line = newline + 1;
+    }
+    return count;
+}
+
 // Gives every line of the output from `from` on, after the first, the indent; empty lines stay empty.
+// The text is moved once, from its end backwards, so that a long fill costs no more than its length.
 void indent_lines(std::string& out, std::size_t from, std::size_t indent) {
     const std::size_t first_break = out.find('\n', from);
     if (first_break == std::string::npos || first_break + 1 == out.size()) return;
-    const std::string tail = out.substr(first_break + 1);
-    out.resize(first_break + 1);
-    bool at_line_start = true;
-    for (char c : tail) {
-        if (at_line_start && c != '\n') out.append(indent, ' ');
-        out.push_back(c);
-        at_line_start = c == '\n';
+    const std::size_t old_size = out.size();
+    const std::size_t count = lines_to_indent(out.data() + first_break + 1, out.data() + old_size);
+    if (count == 0) return;
+    out.resize(old_size + count * indent);
+    char* text = out.data();
+    std::size_t read = old_size, write = out.size();
+    while (read > first_break + 1) {
+        // The line that ends at `read`: [start, read).
+        const auto* newline =
+            static_cast<const char*>(::memrchr(text + first_break + 1, '\n', read - first_break - 1));
+        const std::size_t start = newline ? static_cast<std::size_t>(newline - text) + 1 : first_break + 1;
+        const std::size_t length = read - start;
+        write -= length;
+        std::memmove(text + write, text + start, length);
+        if (length > 0) {
+            write -= indent;
+            std::memset(text + write, ' ', indent);
+        }
+        read = start;
+        if (read > first_break + 1) {
+            // The line break that ends the previous line.
+            text[--write] = '\n';
+            --read;
+        }
     }
 }
 
