@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unicode/uchar.h>
 #include <unicode/umachine.h>
 #include <unicode/utf8.h>
 
@@ -20,6 +21,15 @@ void for_each_code_point(std::string_view text, Visit visit) {
         U8_NEXT(bytes, offset, length, c);
         visit(c, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start)));
     }
+}
+
+// One of the identifier properties (ID_Start, ID_Continue and their XID forms) of a code point; ASCII,
+// which most names are, is answered without asking ICU.
+inline bool has_identifier_property(UChar32 c, UProperty property) {
+    if (c < 0 || c >= 0x80) return c >= 0 && u_hasBinaryProperty(c, property);
+    const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    if (property == UCHAR_ID_START || property == UCHAR_XID_START) return letter;
+    return letter || (c >= '0' && c <= '9') || c == '_';
 }
 
 // A non-empty, well-formed text whose first code point `starts` an identifier and whose others

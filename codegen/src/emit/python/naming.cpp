@@ -39,8 +39,10 @@ bool shadows_base_model(std::string_view ident) {
     return ident.starts_with("model_") || is_one_of(kBaseModelAttributes, ident);
 }
 
-bool starts_python_identifier(UChar32 c) { return c == '_' || u_hasBinaryProperty(c, UCHAR_XID_START); }
-bool continues_python_identifier(UChar32 c) { return c == '_' || u_hasBinaryProperty(c, UCHAR_XID_CONTINUE); }
+bool starts_python_identifier(UChar32 c) { return c == '_' || has_identifier_property(c, UCHAR_XID_START); }
+bool continues_python_identifier(UChar32 c) {
+    return c == '_' || has_identifier_property(c, UCHAR_XID_CONTINUE);
+}
 
 }  // namespace
 

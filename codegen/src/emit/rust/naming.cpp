@@ -105,8 +105,8 @@ std::string nfkc(std::string_view text) {
     return out;
 }
 
-bool is_xid_start(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_XID_START); }
-bool is_xid_continue(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_XID_CONTINUE); }
+bool is_xid_start(UChar32 c) { return c >= 0 && has_identifier_property(c, UCHAR_XID_START); }
+bool is_xid_continue(UChar32 c) { return c >= 0 && has_identifier_property(c, UCHAR_XID_CONTINUE); }
 
 bool starts_rust_identifier(UChar32 c) { return c == '_' || is_xid_start(c); }
 

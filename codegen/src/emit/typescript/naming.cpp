@@ -27,11 +27,11 @@ constexpr std::string_view kReservedNames[]{
 constexpr char32_t kZeroWidthNonJoiner = 0x200C;
 constexpr char32_t kZeroWidthJoiner = 0x200D;
 
-bool is_start(UChar32 c) { return c == '$' || c == '_' || u_hasBinaryProperty(c, UCHAR_ID_START); }
+bool is_start(UChar32 c) { return c == '$' || c == '_' || has_identifier_property(c, UCHAR_ID_START); }
 
 bool is_continue(UChar32 c) {
     return c == '$' || c == kZeroWidthNonJoiner || c == kZeroWidthJoiner ||
-           u_hasBinaryProperty(c, UCHAR_ID_CONTINUE);
+           has_identifier_property(c, UCHAR_ID_CONTINUE);
 }
 
 bool contains(std::span<const std::string_view> names, std::string_view name) {
