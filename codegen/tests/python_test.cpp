@@ -168,6 +168,13 @@ TEST(PythonClient, RefusesNamesItCannotWrite) {
          "field \"userId\" of type \"user\" and field \"user_id\" of type \"user\" both become \"user_id\" "
          "in "
          "class User"},
+        // Python compares identifiers in NFKC: full-width letters spell the plain name.
+        {"type user { struct { field \"\uFF55\uFF53\uFF45\uFF52\" { primitive integer; }; field user { "
+         "primitive "
+         "integer; }; }; }",
+         "field \"\uFF55\uFF53\uFF45\uFF52\" of type \"user\" and field \"user\" of type \"user\" both "
+         "become "
+         "\"user\" in class User"},
         {"type doc { struct { field json { primitive string; }; field json_ { primitive string; }; }; }",
          "field \"json\" of type \"doc\" and field \"json_\" of type \"doc\" both become \"json_\" in class "
          "Doc"},

@@ -1,10 +1,13 @@
 #include "emit/casing.hpp"
 
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <cassert>
 #include <cstdint>
 
 namespace zolva::emit {
@@ -81,6 +84,28 @@ std::string snake_case(std::string_view name) {
         word_break = false;
         out += upper ? static_cast<char>(c - 'A' + 'a') : c;
     }
+    return out;
+}
+
+std::string nfkc(std::string_view name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(name);
+    const auto length = static_cast<std::int32_t>(name.size());
+    UBool well_formed = true;
+    for (std::int32_t offset = 0; offset < length && well_formed;) {
+        UChar32 c;
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(name.data()), offset, length, c);
+        well_formed = c >= 0;
+    }
+    if (!well_formed) return std::string(name);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
+    assert(U_SUCCESS(status) && "ICU's normalisation data is built in");
+    icu::UnicodeString normal =
+        normalizer->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), length)), status);
+    assert(U_SUCCESS(status));
+    std::string out;
+    normal.toUTF8String(out);
     return out;
 }
 

@@ -10,4 +10,8 @@ std::string uppercase_first(std::string_view name);
 std::string pascal_case(std::string_view name);
 std::string snake_case(std::string_view name);
 
+// The NFKC form of a name, in which Python compares identifiers and Rust wants them; a text that is not
+// well-formed UTF-8 is kept, to be refused as no identifier.
+std::string nfkc(std::string_view name);
+
 }  // namespace zolva::emit

@@ -47,7 +47,8 @@ bool continues_python_identifier(UChar32 c) {
 }  // namespace
 
 std::string python_ident(std::string_view name) {
-    std::string ident = snake_case(name);
+    // Python compares identifiers in NFKC, so two names that differ only there are one.
+    std::string ident = snake_case(nfkc(name));
     // The words the Rust crate writes with a trailing "_": the Python names take the same form.
     if (rust::is_suffixed_word(ident)) return ident + '_';
     // A name written raw stands for the plain name.
@@ -56,7 +57,7 @@ std::string python_ident(std::string_view name) {
     return ident;
 }
 
-std::string python_class_name(std::string_view type_name) { return pascal_case(type_name); }
+std::string python_class_name(std::string_view type_name) { return pascal_case(nfkc(type_name)); }
 
 std::string python_field_ident(std::string_view name, bool bound) {
     std::string ident = python_ident(name);
@@ -96,11 +97,11 @@ std::string python_string_body(std::string_view text) {
 }
 
 GroupNames group_names(std::string_view group) {
-    std::string snake = snake_case(group);
-    return {pascal_case(group) + "ContextData", "fetch_" + snake + "_context",
+    std::string snake = snake_case(nfkc(group));
+    return {pascal_case(nfkc(group)) + "ContextData", "fetch_" + snake + "_context",
             "subscribe_" + snake + "_context"};
 }
 
-std::string call_method(std::string_view function) { return "call_" + snake_case(function); }
+std::string call_method(std::string_view function) { return "call_" + snake_case(nfkc(function)); }
 
 }  // namespace zolva::emit::python

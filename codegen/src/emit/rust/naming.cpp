@@ -92,19 +92,6 @@ icu::UnicodeString to_unicode(std::string_view text) {
         icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
 }
 
-// Rust warns of identifiers outside NFKC; an ill-formed text is kept, to be refused as no identifier.
-std::string nfkc(std::string_view text) {
-    if (is_ascii(text) || !is_well_formed(text)) return std::string(text);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
-    assert(U_SUCCESS(status) && "ICU's normalisation data is built in");
-    icu::UnicodeString normal = normalizer->normalize(to_unicode(text), status);
-    assert(U_SUCCESS(status));
-    std::string out;
-    normal.toUTF8String(out);
-    return out;
-}
-
 bool is_xid_start(UChar32 c) { return c >= 0 && has_identifier_property(c, UCHAR_XID_START); }
 bool is_xid_continue(UChar32 c) { return c >= 0 && has_identifier_property(c, UCHAR_XID_CONTINUE); }
 
