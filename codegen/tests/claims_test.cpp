@@ -7,9 +7,9 @@ namespace {
 
 TEST(Claims, TheSecondItemForOneFileFailsNamingBoth) {
     Claims claims;
-    ASSERT_TRUE(claim_file(claims, "src/functions/get_user.rs", item("function", "getUser")));
-    ASSERT_TRUE(claim_file(claims, "src/functions/list.rs", item("function", "list")));
-    auto again = claim_file(claims, "src/functions/get_user.rs", item("function", "get_user"));
+    ASSERT_TRUE(claim_file(claims, "src/functions/get_user.rs", Item{"function", "getUser"}));
+    ASSERT_TRUE(claim_file(claims, "src/functions/list.rs", Item{"function", "list"}));
+    auto again = claim_file(claims, "src/functions/get_user.rs", Item{"function", "get_user"});
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message,
               "function \"getUser\" and function \"get_user\" both write \"src/functions/get_user.rs\"");
@@ -17,8 +17,8 @@ TEST(Claims, TheSecondItemForOneFileFailsNamingBoth) {
 
 TEST(Claims, PathsThatDifferOnlyInLetterCaseCollide) {
     Claims claims;
-    ASSERT_TRUE(claim_file(claims, "contexts/Über.ts", item("context group", "Über")));
-    auto again = claim_file(claims, "contexts/über.ts", item("context group", "über"));
+    ASSERT_TRUE(claim_file(claims, "contexts/Über.ts", Item{"context group", "Über"}));
+    auto again = claim_file(claims, "contexts/über.ts", Item{"context group", "über"});
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message,
               "context group \"Über\" and context group \"über\" write \"contexts/Über.ts\" and "
@@ -27,18 +27,31 @@ TEST(Claims, PathsThatDifferOnlyInLetterCaseCollide) {
 
 TEST(Claims, IdentifiersCollideWithinOneScopeOnly) {
     Claims claims;
-    ASSERT_TRUE(claim_identifier(claims, "types.py", "UserProfile", item("type", "user_profile")));
+    ASSERT_TRUE(claim_identifier(claims, "types.py", "UserProfile", Item{"type", "user_profile"}));
     ASSERT_TRUE(
-        claim_identifier(claims, "class ZolvaClient", "UserProfile", item("function", "UserProfile")));
-    ASSERT_TRUE(claim_identifier(claims, "types.py", "userProfile", item("type", "userProfile")));
-    auto again = claim_identifier(claims, "types.py", "UserProfile", item("type", "UserProfile"));
+        claim_identifier(claims, "class ZolvaClient", "UserProfile", Item{"function", "UserProfile"}));
+    ASSERT_TRUE(claim_identifier(claims, "types.py", "userProfile", Item{"type", "userProfile"}));
+    auto again = claim_identifier(claims, "types.py", "UserProfile", Item{"type", "UserProfile"});
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().message,
               "type \"user_profile\" and type \"UserProfile\" both become \"UserProfile\" in types.py");
 }
 
+TEST(Claims, AnItemIsDescribedWithItsOwner) {
+    const std::string empty;
+    const std::vector<std::pair<Item, std::string>> cases{
+        {{"function", "getUser"}, "function \"getUser\""},
+        {{"field", "id", "type", "User"}, "field \"id\" of type \"User\""},
+        {{"parameter", "a", "context group", "g"}, "parameter \"a\" of context group \"g\""},
+        {{"serde's derive", "Serialize"}, "serde's derive \"Serialize\""},
+        {{"enum value", empty, "field \"f\" of type \"T\""}, "enum value \"\" of field \"f\" of type \"T\""},
+        {{"react.tsx"}, "react.tsx"},
+    };
+    for (const auto& [item, text] : cases) EXPECT_EQ(describe(item), text);
+}
+
 TEST(Claims, AnIllegalNameIsQuotedWithItsItem) {
-    EXPECT_EQ(illegal_name(item("context group", "a\"b"), "A\"b").message,
+    EXPECT_EQ(illegal_name(Item{"context group", "a\"b"}, "A\"b").message,
               "context group \"a\\\"b\" becomes \"A\\\"b\", which is not a legal name");
 }
 

@@ -59,14 +59,9 @@ TEST(PythonIdentifier, FollowsXidAndRejectsKeywords) {
 }
 
 TEST(PythonIdentifier, NamesTheItemWhenTheCandidateIsIllegal) {
-    int described = 0;
-    auto describe = [&] {
-        ++described;
-        return std::string("field \"2fa\"");
-    };
-    EXPECT_TRUE(emit::python::check_legal_name("x", describe));
-    EXPECT_EQ(described, 0);
-    auto illegal = emit::python::check_legal_name("2fa", describe);
+    const emit::Item field{"field", "2fa"};
+    EXPECT_TRUE(emit::python::check_legal_name("x", field));
+    auto illegal = emit::python::check_legal_name("2fa", field);
     ASSERT_FALSE(illegal);
     EXPECT_EQ(illegal.error().message, "field \"2fa\" becomes \"2fa\", which is not a legal name");
 }
@@ -80,8 +75,8 @@ TEST(PythonClassName, IsThePascalFormWhenPythonAcceptsIt) {
         {"an item", "type \"an item\" becomes \"An item\", which is not a legal name"},
     };
     for (const auto& [name, message] : refused) {
-        auto legal = emit::python::check_legal_name(emit::python::python_class_name(name),
-                                                    [&] { return emit::item("type", name); });
+        auto legal =
+            emit::python::check_legal_name(emit::python::python_class_name(name), emit::Item{"type", name});
         ASSERT_FALSE(legal) << name;
         EXPECT_EQ(legal.error().message, message) << name;
     }

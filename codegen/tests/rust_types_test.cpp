@@ -102,7 +102,7 @@ TEST(CollectInlineEnums, NamesAFieldsEnumAfterItsStructAndAnyOtherEnumInline) {
     for (std::size_t i = 0; i < found.size(); ++i) {
         EXPECT_EQ(found[i].name, expected[i].name) << i;
         EXPECT_EQ(found[i].shape->values, expected[i].values) << i;
-        EXPECT_EQ(found[i].item, expected[i].item) << i;
+        EXPECT_EQ(emit::describe(found[i].item), expected[i].item) << i;
     }
 }
 

@@ -104,7 +104,7 @@ TEST(DeclaredTypeRenames, RefusesIllegalNamesAndSharedLocalNames) {
 
 TEST(CheckIdentifier, RefusesWhatCannotBeDeclaredNamingTheItem) {
     constexpr std::array<std::string_view, 1> kModuleNames{"useMutation"};
-    EXPECT_TRUE(check_identifier("useTodo", "function \"todo\"", kModuleNames));
+    EXPECT_TRUE(check_identifier("useTodo", Item{"function", "todo"}, kModuleNames));
     const std::vector<TextCase> refused{
         {"fetchSay'hiContext", "function \"x\" becomes \"fetchSay'hiContext\", which is not a legal name"},
         {"2faContext", "function \"x\" becomes \"2faContext\", which is not a legal name"},
@@ -112,7 +112,7 @@ TEST(CheckIdentifier, RefusesWhatCannotBeDeclaredNamingTheItem) {
         {"useMutation", "function \"x\" becomes \"useMutation\", which is not a legal name"},
     };
     for (const auto& c : refused) {
-        auto checked = check_identifier(c.input, "function \"x\"", kModuleNames);
+        auto checked = check_identifier(c.input, Item{"function", "x"}, kModuleNames);
         ASSERT_FALSE(checked) << c.input;
         EXPECT_EQ(checked.error().message, c.expected);
     }

@@ -8,18 +8,23 @@ namespace zolva::emit {
 
 namespace {
 
-std::string fold_case(std::string_view text) {
+// Into `folded`, reused from claim to claim.
+void fold_case_into(std::string& folded, std::string_view text) {
     if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string folded(text);
+        folded.assign(text);
         for (char& c : folded)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return folded;
+        return;
     }
-    std::string folded;
+    folded.clear();
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
         .foldCase()
         .toUTF8String(folded);
-    return folded;
+}
+
+void append_named(std::string& text, std::string_view kind, std::string_view name) {
+    text.append(kind);
+    if (name.data() != nullptr) text.append(1, ' ').append(quote(name));
 }
 
 }  // namespace
@@ -38,33 +43,39 @@ Claims claims_for(const ir::ZolvaIR& ir) {
     return claims;
 }
 
-std::string item(std::string_view kind, std::string_view name) {
-    return std::string(kind) + " " + quote(name);
+std::string describe(const Item& item) {
+    std::string text;
+    append_named(text, item.kind, item.name);
+    if (!item.owner_kind.empty()) {
+        text.append(" of ");
+        append_named(text, item.owner_kind, item.owner_name);
+    }
+    return text;
 }
 
-Result<void> claim_file(Claims& claims, std::string_view path, std::string_view item) {
-    auto [at, fresh] =
-        claims.files.try_emplace(fold_case(path), Claims::Holder{std::string(path), std::string(item)});
+Result<void> claim_file(Claims& claims, std::string_view path, const Item& item) {
+    fold_case_into(claims.key, path);
+    auto [at, fresh] = claims.files.try_emplace(claims.key, Claims::Holder{std::string(path), item});
     if (fresh) return {};
     const Claims::Holder& holder = at->second;
     if (holder.name == path)
-        return fail(holder.item + " and " + std::string(item) + " both write " + quote(path));
-    return fail(holder.item + " and " + std::string(item) + " write " + quote(holder.name) + " and " +
+        return fail(describe(holder.item) + " and " + describe(item) + " both write " + quote(path));
+    return fail(describe(holder.item) + " and " + describe(item) + " write " + quote(holder.name) + " and " +
                 quote(path) + ", which differ only in letter case");
 }
 
 Result<void> claim_identifier(Claims& claims, std::string_view scope, std::string_view identifier,
-                              std::string_view item) {
+                              const Item& item) {
     std::string& key = claims.key;
     key.assign(scope).append(1, '\0').append(identifier);
     auto [at, fresh] = claims.identifiers.try_emplace(key, item);
     if (fresh) return {};
-    return fail(at->second + " and " + std::string(item) + " both become " + quote(identifier) + " in " +
-                std::string(scope));
+    return fail(describe(at->second) + " and " + describe(item) + " both become " + quote(identifier) +
+                " in " + std::string(scope));
 }
 
-Error illegal_name(std::string_view item, std::string_view candidate) {
-    return make_error(std::string(item) + " becomes " + quote(candidate) + ", which is not a legal name");
+Error illegal_name(const Item& item, std::string_view candidate) {
+    return make_error(describe(item) + " becomes " + quote(candidate) + ", which is not a legal name");
 }
 
 }  // namespace zolva::emit

@@ -9,19 +9,29 @@
 
 namespace zolva::emit {
 
-// How an IR item is named in messages: its kind and its quoted name, as in function "getUser".
-std::string item(std::string_view kind, std::string_view name);
+// An IR item as messages name it: its kind and quoted name, then its owner's, as in
+// field "id" of type "User". The views point into the model or at literals, which outlive the claims; the
+// text is made only for a message. A name that views nothing (not an empty one) is left out, as for a
+// kind that is the whole description, and so is an owner without a kind.
+struct Item {
+    std::string_view kind = {};
+    std::string_view name = {};
+    std::string_view owner_kind = {};
+    std::string_view owner_name = {};
+};
+
+std::string describe(const Item& item);
 
 // The names one target gives out: the files it writes and the identifiers of each scope. The first item
 // to claim a name keeps it; a second claim fails, naming both items.
 struct Claims {
     struct Holder {
         std::string name;
-        std::string item;
+        Item item;
     };
-    std::unordered_map<std::string, Holder> files;             // keyed by the path without letter case
-    std::unordered_map<std::string, std::string> identifiers;  // the item, keyed by scope and identifier
-    std::string key;                                           // the key being looked up
+    std::unordered_map<std::string, Holder> files;      // keyed by the path without letter case
+    std::unordered_map<std::string, Item> identifiers;  // keyed by scope and identifier
+    std::string key;                                    // the key being looked up
 };
 
 // Claims with room for every name a target may give out for the model, so that the maps never grow
@@ -29,12 +39,12 @@ struct Claims {
 Claims claims_for(const ir::ZolvaIR& ir);
 
 // Two paths that differ only in letter case collide too: case-insensitive file systems overwrite.
-Result<void> claim_file(Claims& claims, std::string_view path, std::string_view item);
+Result<void> claim_file(Claims& claims, std::string_view path, const Item& item);
 // `scope` names where the identifier lives, as "types.py" or "class ZolvaClient".
 Result<void> claim_identifier(Claims& claims, std::string_view scope, std::string_view identifier,
-                              std::string_view item);
+                              const Item& item);
 
 // The error for an item whose name gives no legal identifier (or file name) of the target language.
-Error illegal_name(std::string_view item, std::string_view candidate);
+Error illegal_name(const Item& item, std::string_view candidate);
 
 }  // namespace zolva::emit

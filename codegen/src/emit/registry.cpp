@@ -81,14 +81,14 @@ bool may_hold_owned_paths(std::span<const std::string_view> patterns, std::strin
 }
 
 Result<void> claim_index_exports(const ir::ZolvaIR& ir, std::span<const std::string> targets) {
-    std::unordered_map<std::string, std::string_view> exporters;  // identifier -> target
+    std::unordered_map<std::string, Item> exporters;  // identifier -> target
     for (const std::string& name : targets) {
         auto target = target_by_name(name);
         if (!target) continue;
         for (std::string& identifier : target->index_exports(ir)) {
-            auto [at, fresh] = exporters.try_emplace(identifier, target->name());
-            if (!fresh && at->second != target->name())
-                return fail(item("target", at->second) + " and " + item("target", target->name()) +
+            auto [at, fresh] = exporters.try_emplace(identifier, Item{"target", target->name()});
+            if (!fresh && at->second.name != target->name())
+                return fail(describe(at->second) + " and " + describe({"target", target->name()}) +
                             " both export " + quote(identifier) +
                             " in index.ts; give each its own output folder (one run each, with -o)");
         }

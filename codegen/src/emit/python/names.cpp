@@ -24,7 +24,7 @@ std::string_view client_scope() {
 template <typename Names>
 Result<void> reserve(Claims& claims, std::string_view scope, std::string_view kind, const Names& names) {
     for (std::string_view name : names)
-        if (auto claimed = claim_identifier(claims, scope, name, item(kind, name)); !claimed) return claimed;
+        if (auto claimed = claim_identifier(claims, scope, name, {kind, name}); !claimed) return claimed;
     return {};
 }
 
@@ -44,24 +44,23 @@ Result<void> check_refs(const ir::TypeShape& shape) {
     std::vector<std::string_view> refs;
     collect_refs(shape, refs);
     for (auto ref : refs)
-        if (auto legal = check_legal_name(python_class_name(ref), [&] { return item("type", ref); }); !legal)
-            return legal;
+        if (auto legal = check_legal_name(python_class_name(ref), {"type", ref}); !legal) return legal;
     return {};
 }
 
 // An enumeration or union without members admits no value, and neither Python nor pydantic can say so.
-Result<void> check_choices(const ir::TypeShape& shape, std::string_view holder) {
+Result<void> check_choices(const ir::TypeShape& shape, const Item& holder) {
     if (any_shape(shape, is_empty_choice))
-        return fail(std::string(holder) +
+        return fail(describe(holder) +
                     " holds an enumeration or union without members, which Python cannot declare");
     return {};
 }
 
-Result<std::string> field_name(const ir::StructField& field, const std::string& field_item) {
+Result<std::string> field_name(const ir::StructField& field, const Item& field_item) {
     if (auto refs = check_refs(field.shape); !refs) return pass_on(refs);
     if (auto choices = check_choices(field.shape, field_item); !choices) return pass_on(choices);
     std::string ident = python_field_ident(field.name, is_optional(field));
-    if (auto legal = check_legal_name(ident, [&] { return field_item; }); !legal) return pass_on(legal);
+    if (auto legal = check_legal_name(ident, field_item); !legal) return pass_on(legal);
     return ident;
 }
 
@@ -69,12 +68,11 @@ Result<std::string> field_name(const ir::StructField& field, const std::string& 
 Result<std::vector<std::string>> field_names(const ir::body::Struct& body, std::string_view type,
                                              const std::string& pascal) {
     Claims claims;
-    std::string owner = " of " + item("type", type);
     std::string scope = "class " + pascal;
     std::vector<std::string> idents;
     idents.reserve(body.fields.size());
     for (const auto& field : body.fields) {
-        std::string field_item = item("field", field.name) + owner;
+        Item field_item{"field", field.name, "type", type};
         auto ident = field_name(field, field_item);
         if (!ident) return pass_on(ident);
         if (auto claimed = claim_identifier(claims, scope, *ident, field_item); !claimed)
@@ -85,20 +83,20 @@ Result<std::vector<std::string>> field_names(const ir::body::Struct& body, std::
 }
 
 // What a `List`, `Enum` or `Alias` block writes must be something Python can declare.
-Result<void> check_value(const std::string& type_item, const ir::NamedType& type) {
+Result<void> check_value(const Item& type_item, const ir::NamedType& type) {
     if (const auto* shape = import_time_shape(type)) {
         if (auto refs = check_refs(*shape); !refs) return refs;
         if (auto choices = check_choices(*shape, type_item); !choices) return choices;
     }
     if (const auto* e = std::get_if<ir::body::Enum>(&type.value); e && e->values.empty())
-        return fail(type_item + " is an enumeration without values, which Python cannot declare");
+        return fail(describe(type_item) + " is an enumeration without values, which Python cannot declare");
     return {};
 }
 
 Result<TypeNames> type_names(Claims& claims, const std::string& name, const ir::NamedType& type) {
-    std::string type_item = item("type", name);
+    const Item type_item{"type", name};
     TypeNames names{python_class_name(name), {}};
-    if (auto legal = check_legal_name(names.pascal, [&] { return type_item; }); !legal) return pass_on(legal);
+    if (auto legal = check_legal_name(names.pascal, type_item); !legal) return pass_on(legal);
     if (auto claimed = claim_identifier(claims, kTypesScope, names.pascal, type_item); !claimed)
         return pass_on(claimed);
     if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) {
@@ -135,22 +133,21 @@ Result<void> claim_client_module(Claims& claims, const ir::NameMap<ir::NamedType
         return reserved;
     auto type = types.begin();
     for (const TypeNames& names : type_names) {
-        auto claimed =
-            claim_identifier(claims, kClientModuleScope, names.pascal, item("type", (type++)->first));
+        auto claimed = claim_identifier(claims, kClientModuleScope, names.pascal, {"type", (type++)->first});
         if (!claimed) return claimed;
     }
     return reserve(claims, client_scope(), "generated method", kClientMethods);
 }
 
-Result<void> claim_method(Claims& claims, const std::string& method, const std::string& owner_item) {
-    if (auto legal = check_legal_name(method, [&] { return owner_item; }); !legal) return legal;
+Result<void> claim_method(Claims& claims, const std::string& method, const Item& owner_item) {
+    if (auto legal = check_legal_name(method, owner_item); !legal) return legal;
     return claim_identifier(claims, client_scope(), method, owner_item);
 }
 
-Result<void> claim_group(Claims& claims, const GroupNames& names, const std::string& group_item) {
+Result<void> claim_group(Claims& claims, const GroupNames& names, const Item& group_item) {
     if (auto fetch = claim_method(claims, names.fetch, group_item); !fetch) return fetch;
     if (auto subscribe = claim_method(claims, names.subscribe, group_item); !subscribe) return subscribe;
-    if (auto legal = check_legal_name(names.data, [&] { return group_item; }); !legal) return legal;
+    if (auto legal = check_legal_name(names.data, group_item); !legal) return legal;
     return claim_identifier(claims, kClientModuleScope, names.data, group_item);
 }
 
@@ -165,13 +162,12 @@ Result<std::vector<std::string>> param_names(const std::string& group, const ir:
             reserve(claims, scope, "generated function", std::array<std::string_view, 1>{kSubscribeDelivery});
         !reserved)
         return pass_on(reserved);
-    std::string of_group = " of " + item("context group", group);
     std::vector<std::string> idents;
     idents.reserve(context.params.size());
     for (const auto& [name, param] : context.params) {
-        std::string param_item = item("parameter", name) + of_group;
+        const Item param_item{"parameter", name, "context group", group};
         std::string ident = python_ident(name);
-        if (auto legal = check_legal_name(ident, [&] { return param_item; }); !legal) return pass_on(legal);
+        if (auto legal = check_legal_name(ident, param_item); !legal) return pass_on(legal);
         if (auto claimed = claim_identifier(claims, scope, ident, param_item); !claimed)
             return pass_on(claimed);
         idents.push_back(std::move(ident));
@@ -187,10 +183,9 @@ Result<std::vector<std::string>> member_names(const std::string& data_class,
     std::vector<std::string> idents;
     idents.reserve(members.size());
     for (const ir::ZolvaFunction* function : members) {
-        std::string function_item = item("function", function->name);
+        const Item function_item{"function", function->name};
         std::string ident = python_field_ident(function->name, false);
-        if (auto legal = check_legal_name(ident, [&] { return function_item; }); !legal)
-            return pass_on(legal);
+        if (auto legal = check_legal_name(ident, function_item); !legal) return pass_on(legal);
         if (auto claimed = claim_identifier(claims, scope, ident, function_item); !claimed)
             return pass_on(claimed);
         idents.push_back(std::move(ident));
@@ -201,7 +196,7 @@ Result<std::vector<std::string>> member_names(const std::string& data_class,
 Result<ContextNames> context_names(Claims& claims, const std::string& name, const ir::ZolvaContext& context,
                                    const MembersByContext& members) {
     ContextNames names{group_names(name), {}, {}};
-    if (auto claimed = claim_group(claims, names.group, item("context group", name)); !claimed)
+    if (auto claimed = claim_group(claims, names.group, {"context group", name}); !claimed)
         return pass_on(claimed);
     auto params = param_names(name, context, names.group.subscribe);
     if (!params) return pass_on(params);
@@ -217,7 +212,7 @@ Result<std::vector<std::string>> call_names(Claims& claims, const std::vector<ir
     for (const auto& function : functions) {
         if (!has_call_module(function)) continue;
         std::string method = call_method(function.name);
-        if (auto claimed = claim_method(claims, method, item("function", function.name)); !claimed)
+        if (auto claimed = claim_method(claims, method, {"function", function.name}); !claimed)
             return pass_on(claimed);
         methods.push_back(std::move(method));
     }

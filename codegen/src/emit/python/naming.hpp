@@ -34,12 +34,10 @@ std::optional<std::string> wire_name(std::string_view name, std::string_view ide
 // What Python accepts as a name: "_" or XID_Start first, then XID_Continue, and not a keyword.
 bool is_python_identifier(std::string_view text);
 
-// Fails, naming the item, when Python does not accept the identifier; `describe()` gives the item's
-// description, made only for the message.
-template <typename Describe>
-Result<void> check_legal_name(std::string_view identifier, const Describe& describe) {
+// Fails, naming the item, when Python does not accept the identifier.
+inline Result<void> check_legal_name(std::string_view identifier, const Item& item) {
     if (is_python_identifier(identifier)) return {};
-    return std::unexpected(illegal_name(describe(), identifier));
+    return std::unexpected(illegal_name(item, identifier));
 }
 
 // The text escaped for the inside of a double-quoted Python string literal.

@@ -205,18 +205,18 @@ bool add_model(std::string& ty, const ModuleNames& in_scope, UniqueList& imports
     return imports.add(ty);
 }
 
-Result<void> check_identifier(std::string_view identifier, std::string_view owner) {
+Result<void> check_identifier(std::string_view identifier, const Item& owner) {
     if (is_rust_identifier(identifier)) return {};
     return std::unexpected(illegal_name(owner, identifier));
 }
 
-Result<std::string> model_ident(std::string_view type_name, std::string_view user) {
+Result<std::string> model_ident(std::string_view type_name, const Item& user) {
     std::string ident = rust_type_ident(type_name);
     if (auto checked = check_identifier(ident, user); !checked) return pass_on(checked);
     return ident;
 }
 
-Result<void> check_stem(std::string_view stem, std::string_view owner) {
+Result<void> check_stem(std::string_view stem, const Item& owner) {
     if (is_module_stem(stem)) return {};
     return std::unexpected(illegal_name(owner, stem));
 }
@@ -239,17 +239,17 @@ ModuleNames context_names_in_scope(const std::vector<UseLine>& uses, const ir::Z
 // The data struct's members, one per member function; returns the models the module imports.
 Result<std::vector<std::string>> plan_data_members(ContextView& view,
                                                    std::span<const ir::ZolvaFunction* const> members,
-                                                   const ModuleNames& in_scope, std::string_view group_item,
+                                                   const ModuleNames& in_scope, const Item& group_item,
                                                    Claims& claims) {
     UniqueList imports;
     Claims member_names;  // the struct's members are checked among themselves
     std::string scope = "struct " + view.names.data;
     for (const auto* function : members) {
-        std::string member_item = item("function", function->name) + " of " + std::string(group_item);
+        const Item member_item{"function", function->name, group_item.kind, group_item.name};
         auto ty = model_ident(function->output, member_item);
         if (!ty) return pass_on(ty);
         if (add_model(*ty, in_scope, imports))
-            if (auto claimed = claim_identifier(claims, view.names.path, *ty, item("type", function->output));
+            if (auto claimed = claim_identifier(claims, view.names.path, *ty, {"type", function->output});
                 !claimed)
                 return pass_on(claimed);
         if (function->output_nullable) *ty = option_of(kPlainNames, *ty);
@@ -261,8 +261,7 @@ Result<std::vector<std::string>> plan_data_members(ContextView& view,
     return std::move(imports.items);
 }
 
-Result<void> plan_param_members(ContextView& view, const ir::ZolvaContext& group,
-                                std::string_view group_item) {
+Result<void> plan_param_members(ContextView& view, const ir::ZolvaContext& group, const Item& group_item) {
     Claims param_names;
     std::string scope = "struct " + view.names.params;
     for (const auto& [param_name, param] : group.params) {
@@ -270,7 +269,7 @@ Result<void> plan_param_members(ContextView& view, const ir::ZolvaContext& group
         if (!param.required) ty = option_of(kPlainNames, ty);
         RustField field = make_rust_field(param_name, std::move(ty));
         if (!param.required) field.is_none = is_none_path(kPlainNames);
-        std::string param_item = item("parameter", param_name) + " of " + std::string(group_item);
+        const Item param_item{"parameter", param_name, group_item.kind, group_item.name};
         if (auto claimed = claim_member(param_names, field, scope, param_item); !claimed) return claimed;
         view.param_members.push_back(std::move(field));
     }
@@ -278,7 +277,7 @@ Result<void> plan_param_members(ContextView& view, const ir::ZolvaContext& group
 }
 
 // The module's own names: its file, its structs and its fetch function.
-Result<void> claim_context_names(const GroupNames& names, std::string_view stem, std::string_view group_item,
+Result<void> claim_context_names(const GroupNames& names, std::string_view stem, const Item& group_item,
                                  Claims& claims) {
     if (auto checked = check_stem(stem, group_item); !checked) return checked;
     if (auto claimed = claim_file(claims, names.path, group_item); !claimed) return claimed;
@@ -295,7 +294,7 @@ Result<ContextView> plan_context(const std::string& name, std::string_view stem,
                                  std::span<const ir::ZolvaFunction* const> members, Claims& claims) {
     ContextView view{group_names(name, stem), {serde_use(), kernel_use()}, {}, {},
                      rust_string_text(name),  rust_format_text(name)};
-    std::string group_item = item("context group", name);
+    const Item group_item{"context group", name};
     if (auto claimed = claim_context_names(view.names, stem, group_item, claims); !claimed)
         return pass_on(claimed);
     ModuleNames in_scope = context_names_in_scope(view.uses, group, members);
@@ -327,7 +326,7 @@ ModuleNames call_names_in_scope(const CallView& view, const ir::ZolvaFunction& f
 }
 
 // The call module's output and input types. An input the function does not take is not imported.
-Result<void> plan_call_types(CallView& view, const ir::ZolvaFunction& function, std::string_view owner) {
+Result<void> plan_call_types(CallView& view, const ir::ZolvaFunction& function, const Item& owner) {
     ModuleNames in_scope = call_names_in_scope(view, function);
     UniqueList imports;
     auto output = model_ident(function.output, owner);
@@ -354,7 +353,7 @@ Result<CallView> plan_call(const ir::ZolvaFunction& function, std::string_view s
                   {},
                   rust_string_text(function.name),
                   rust_format_text(function.name)};
-    std::string function_item = item("function", function.name);
+    const Item function_item{"function", function.name};
     if (auto checked = check_stem(stem, function_item); !checked) return pass_on(checked);
     if (auto claimed = claim_file(claims, view.names.path, function_item); !claimed) return pass_on(claimed);
     if (auto checked = check_identifier(view.names.call, function_item); !checked) return pass_on(checked);

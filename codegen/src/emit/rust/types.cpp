@@ -81,9 +81,9 @@ struct Site {
     std::string_view type_name;
     const ir::StructField* field;
 
-    std::string item() const {
-        std::string type_item = emit::item("type", type_name);
-        return field ? emit::item("field", field->name) + " of " + type_item : type_item;
+    Item item() const {
+        if (field) return {"field", field->name, "type", type_name};
+        return {"type", type_name};
     }
 };
 
@@ -178,14 +178,14 @@ std::string field_type(const ir::StructField& field, const DeclPlan& plan) {
     return ty;
 }
 
-Result<StructDecl> plan_struct(std::string_view name, const ir::body::Struct& body,
-                               std::string_view type_item, const DeclPlan& plan) {
+Result<StructDecl> plan_struct(std::string_view name, const ir::body::Struct& body, const Item& type_item,
+                               const DeclPlan& plan) {
     StructDecl decl{std::string(name), {}};
     decl.fields.reserve(body.fields.size());
     std::string scope = "struct " + decl.name;
     Claims field_names;  // a struct's fields are checked among themselves
     for (const auto& ir_field : body.fields) {
-        std::string field_item = item("field", ir_field.name) + " of " + std::string(type_item);
+        const Item field_item{"field", ir_field.name, type_item.kind, type_item.name};
         RustField field = make_rust_field(ir_field.name, field_type(ir_field, plan));
         if (is_optional(ir_field)) field.is_none = is_none_path(plan.names.std);
         if (auto claimed = claim_member(field_names, field, scope, field_item); !claimed)
@@ -196,15 +196,16 @@ Result<StructDecl> plan_struct(std::string_view name, const ir::body::Struct& bo
 }
 
 // `owner` names the IR item that declares the values.
-Result<EnumDecl> plan_enum(std::string_view name, const std::vector<std::string>& values,
-                           std::string_view owner) {
+Result<EnumDecl> plan_enum(std::string_view name, const std::vector<std::string>& values, const Item& owner) {
     EnumDecl decl{std::string(name), {}};
     decl.variants.reserve(values.size());
     std::string scope = "enum " + decl.name;
     Claims claims;  // the variants are checked among themselves
+    // Described once: an enumeration written in place has an owner of its own.
+    const std::string of = describe(owner);
     for (std::size_t i = 0; i < values.size(); ++i) {
         std::string variant = enum_variant_ident(values[i], i);
-        std::string value_item = item("enum value", values[i]) + " of " + std::string(owner);
+        const Item value_item{"enum value", values[i], of};
         if (auto claimed = claim_identifier(claims, scope, variant, value_item); !claimed)
             return pass_on(claimed);
         std::optional<std::string> rename;
@@ -216,7 +217,7 @@ Result<EnumDecl> plan_enum(std::string_view name, const std::vector<std::string>
 
 struct DeclPlanner {
     std::string_view name;
-    std::string_view type_item;
+    Item type_item;
     const DeclPlan& plan;
 
     Result<Decl> operator()(const ir::body::Struct& body) const {
@@ -236,7 +237,7 @@ struct DeclPlanner {
     }
 };
 
-Result<void> claim_type(Claims& claims, std::string_view ident, std::string_view type_item) {
+Result<void> claim_type(Claims& claims, std::string_view ident, const Item& type_item) {
     if (!is_rust_identifier(ident)) return std::unexpected(illegal_name(type_item, ident));
     return claim_identifier(claims, kTypesPath, ident, type_item);
 }
@@ -244,12 +245,12 @@ Result<void> claim_type(Claims& claims, std::string_view ident, std::string_view
 // What the file names itself: serde's derives, then every declared type.
 Result<std::vector<std::string>> claim_type_idents(const ir::ZolvaIR& ir, Claims& claims) {
     for (std::string_view derive : kSerdeDerives)
-        (void)claim_identifier(claims, kTypesPath, derive, "serde's " + item("derive", derive));
+        (void)claim_identifier(claims, kTypesPath, derive, {"serde's derive", derive});
     std::vector<std::string> idents;
     idents.reserve(ir.types.size());
     for (const auto& [type_name, named] : ir.types) {
         idents.push_back(rust_type_ident(type_name));
-        if (auto claimed = claim_type(claims, idents.back(), item("type", type_name)); !claimed)
+        if (auto claimed = claim_type(claims, idents.back(), {"type", type_name}); !claimed)
             return pass_on(claimed);
     }
     return idents;
@@ -260,8 +261,7 @@ Result<void> plan_named_types(TypesView& view, const ir::ZolvaIR& ir, const std:
     view.declarations.reserve(ir.types.size());
     std::size_t i = 0;
     for (const auto& [type_name, named] : ir.types) {
-        std::string type_item = item("type", type_name);
-        auto decl = std::visit(DeclPlanner{idents[i++], type_item, plan}, named.value);
+        auto decl = std::visit(DeclPlanner{idents[i++], {"type", type_name}, plan}, named.value);
         if (!decl) return pass_on(decl);
         view.declarations.push_back(std::move(*decl));
     }
@@ -378,8 +378,7 @@ RustField make_rust_field(std::string_view wire_name, std::string ty) {
     return {std::move(ident), std::move(ty), std::move(rename), {}};
 }
 
-Result<void> claim_member(Claims& claims, const RustField& field, std::string_view scope,
-                          std::string_view item) {
+Result<void> claim_member(Claims& claims, const RustField& field, std::string_view scope, const Item& item) {
     if (!is_rust_identifier(field.ident)) return std::unexpected(illegal_name(item, field.ident));
     return claim_identifier(claims, scope, field.ident, item);
 }

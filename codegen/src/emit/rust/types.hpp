@@ -28,8 +28,7 @@ struct RustField {
 
 RustField make_rust_field(std::string_view wire_name, std::string ty);
 // A member's identifier must be legal and unique within its struct; `scope` names the struct.
-Result<void> claim_member(Claims& claims, const RustField& field, std::string_view scope,
-                          std::string_view item);
+Result<void> claim_member(Claims& claims, const RustField& field, std::string_view scope, const Item& item);
 // The members' lines, each ending with a line feed.
 void render_fields(std::string& out, const std::vector<RustField>& fields);
 
@@ -40,7 +39,7 @@ std::string primitive_text(ir::Primitive primitive, const StdNames& names);
 struct InlineEnum {
     const ir::shape::Enum* shape;
     std::string name;
-    std::string item;
+    Item item;
 };
 
 // The enumerations written in place, in the order the declarations name them, each with its own name.

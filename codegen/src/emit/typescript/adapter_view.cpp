@@ -75,9 +75,9 @@ Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view modul
                                    std::span<const std::string_view> module_names) {
     Claims claims = claims_for(ir);
     for (std::string_view fixed : fixed_exports)
-        if (auto claimed = claim_identifier(claims, "index.ts", fixed, module); !claimed) return claimed;
+        if (auto claimed = claim_identifier(claims, "index.ts", fixed, {module}); !claimed) return claimed;
     for (const auto& [name, type] : ir.types)
-        if (auto claimed = claim_identifier(claims, "index.ts", name, item("type", name)); !claimed)
+        if (auto claimed = claim_identifier(claims, "index.ts", name, {"type", name}); !claimed)
             return claimed;
     for (const auto& name : names) {
         if (auto legal = check_identifier(name.identifier, name.item, module_names); !legal) return legal;

@@ -53,7 +53,7 @@ void append_member_output_imports(const ir::ZolvaIR& ir, Import& import,
 // An identifier an adapter module exports, and the IR item it comes from.
 struct ExportedName {
     std::string identifier;
-    std::string item;
+    Item item;
 };
 
 std::vector<std::string> identifiers_of(const std::vector<ExportedName>& names);

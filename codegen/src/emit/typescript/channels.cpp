@@ -214,7 +214,7 @@ std::vector<std::string> hook_imports(const std::vector<std::string_view>& names
 Result<void> claim_channel_names(const std::vector<ir::ZolvaChannel>& channels) {
     Claims claims;
     for (const auto& channel : channels) {
-        std::string owner = item("channel", channel.name);
+        const Item owner{"channel", channel.name};
         if (auto claimed = claim_identifier(claims, "CHANNELS", channel.name, owner); !claimed)
             return claimed;
         std::string hook = channel_hook_name(channel.pascal_name);

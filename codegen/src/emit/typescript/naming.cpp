@@ -93,7 +93,7 @@ Result<TypeRenames> declared_type_renames(std::span<const std::string_view> name
     TypeRenames renames;
     Claims claims;
     for (std::string_view name : names) {
-        std::string owner = item("type", name);
+        const Item owner{"type", name};
         if (!is_identifier_name(name)) return std::unexpected(illegal_name(owner, name));
         std::string local = local_type_name(name, {});
         if (auto claimed = claim_identifier(claims, module, local, owner); !claimed) return pass_on(claimed);
@@ -123,7 +123,7 @@ std::string channel_hook_name(std::string_view pascal_name) {
     return "use" + std::string(pascal_name) + "Channel";
 }
 
-Result<void> check_identifier(std::string_view identifier, std::string_view item,
+Result<void> check_identifier(std::string_view identifier, const Item& item,
                               std::span<const std::string_view> module_names) {
     if (!is_identifier_name(identifier) || is_reserved_name(identifier) || contains(module_names, identifier))
         return std::unexpected(illegal_name(item, identifier));

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "emit/claims.hpp"
 #include "error.hpp"
 
 // How IR names become TypeScript names and literals.
@@ -73,7 +74,7 @@ CallNames call_names(std::string_view camel);
 std::string channel_hook_name(std::string_view pascal_name);
 
 // Fails when `identifier` cannot be declared, or is one of the names the module reserves for itself.
-Result<void> check_identifier(std::string_view identifier, std::string_view item,
+Result<void> check_identifier(std::string_view identifier, const Item& item,
                               std::span<const std::string_view> module_names = {});
 
 }  // namespace zolva::emit::typescript

@@ -396,12 +396,12 @@ ReactView make_view(const ir::ZolvaIR& ir, AdapterSelection selection,
 
 void add_value_hooks(std::vector<ExportedName>& names, std::span<const ir::ZolvaFunction* const> members) {
     for (const auto* function : members)
-        names.push_back({call_names(function->camel).hook, item("function", function->name)});
+        names.push_back({call_names(function->camel).hook, {"function", function->name}});
 }
 
 void add_group_names(std::vector<ExportedName>& names, const AdapterSelection& selection,
                      const GroupNames& group, const std::string& name) {
-    std::string owner = item("context group", name);
+    const Item owner{"context group", name};
     for (const std::string* identifier : {&group.context, &group.provider, &group.hook})
         names.push_back({*identifier, owner});
     add_value_hooks(names, members_of(selection.members, name));
@@ -419,7 +419,7 @@ std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSel
     }
     for (const auto& function : ir.functions)
         if (has_call_module(function))
-            names.push_back({call_names(function.camel).hook, item("function", function.name)});
+            names.push_back({call_names(function.camel).hook, {"function", function.name}});
     return names;
 }
 

@@ -287,18 +287,17 @@ CallModule plan_call(const ir::ZolvaFunction& function, CallNames names) {
 // ── Claims ──
 
 Result<void> claim_module_file(Claims& claims, const std::string& path, std::string_view stem,
-                               std::string_view owner) {
+                               const Item& owner) {
     if (!is_ts_module_stem(stem)) return std::unexpected(illegal_name(owner, path));
     return claim_file(claims, path, owner);
 }
 
-Result<void> claim_fields(const std::string& type_name, const ir::body::Struct& body,
-                          const std::string& type_item) {
+Result<void> claim_fields(const std::string& type_name, const ir::body::Struct& body) {
     Claims field_names;  // an interface's fields are checked among themselves
     const std::string scope = "interface " + type_name;
     for (const auto& field : body.fields)
-        if (auto claimed = claim_identifier(field_names, scope, field.name,
-                                            item("field", field.name) + " of " + type_item);
+        if (auto claimed =
+                claim_identifier(field_names, scope, field.name, {"field", field.name, "type", type_name});
             !claimed)
             return claimed;
     return {};
@@ -306,16 +305,16 @@ Result<void> claim_fields(const std::string& type_name, const ir::body::Struct& 
 
 Result<void> claim_type_names(const ir::ZolvaIR& ir, Claims& claims) {
     for (const auto& [name, type] : ir.types) {
-        std::string type_item = item("type", name);
-        if (auto claimed = claim_identifier(claims, "index.ts", name, type_item); !claimed) return claimed;
+        if (auto claimed = claim_identifier(claims, "index.ts", name, {"type", name}); !claimed)
+            return claimed;
         if (const auto* body = std::get_if<ir::body::Struct>(&type.value))
-            if (auto claimed = claim_fields(name, *body, type_item); !claimed) return claimed;
+            if (auto claimed = claim_fields(name, *body); !claimed) return claimed;
     }
     return {};
 }
 
 Result<void> claim_exported(Claims& claims, std::initializer_list<std::string_view> identifiers,
-                            std::string_view owner) {
+                            const Item& owner) {
     for (std::string_view identifier : identifiers) {
         if (auto legal = check_identifier(identifier, owner); !legal) return legal;
         if (auto claimed = claim_identifier(claims, "index.ts", identifier, owner); !claimed) return claimed;
@@ -325,7 +324,7 @@ Result<void> claim_exported(Claims& claims, std::initializer_list<std::string_vi
 
 Result<void> claim_context(Claims& claims, const ContextModule& module, const std::string& name,
                            std::span<const ir::ZolvaFunction* const> functions) {
-    std::string owner = item("context group", name);
+    const Item owner{"context group", name};
     if (auto claimed = claim_module_file(claims, module.path, name, owner); !claimed) return claimed;
     if (auto claimed =
             claim_exported(claims, {module.names.fetch, module.names.data, module.names.params}, owner);
@@ -335,14 +334,14 @@ Result<void> claim_context(Claims& claims, const ContextModule& module, const st
     const std::string scope = "interface " + module.names.data;
     for (const auto* function : functions)
         if (auto claimed =
-                claim_identifier(member_names, scope, function->name, item("function", function->name));
+                claim_identifier(member_names, scope, function->name, {"function", function->name});
             !claimed)
             return claimed;
     return {};
 }
 
 Result<void> claim_call(Claims& claims, const CallModule& module, const ir::ZolvaFunction& function) {
-    std::string owner = item("function", function.name);
+    const Item owner{"function", function.name};
     if (auto claimed = claim_module_file(claims, module.path, function.camel, owner); !claimed)
         return claimed;
     return claim_exported(claims, {module.names.call}, owner);

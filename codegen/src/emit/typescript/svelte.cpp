@@ -94,7 +94,7 @@ std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSel
     std::vector<ExportedName> names;
     std::size_t index = 0;
     for (const auto& [name, context] : ir.contexts)
-        names.push_back({selection.groups[index++].store, item("context group", name)});
+        names.push_back({selection.groups[index++].store, {"context group", name}});
     return names;
 }
 

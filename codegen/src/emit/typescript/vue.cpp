@@ -232,7 +232,7 @@ VueView make_view(const ir::ZolvaIR& ir, const AdapterSelection& selection, cons
 Result<void> claim_member_keys(const MembersByContext& members, const GroupNames& group,
                                const std::string& name, Claims& claims) {
     for (const auto* function : members_of(members, name)) {
-        std::string owner = item("function", function->name);
+        const Item owner{"function", function->name};
         if (std::find(kComposableMembers.begin(), kComposableMembers.end(), function->camel) !=
             kComposableMembers.end())
             return std::unexpected(illegal_name(owner, function->camel));
@@ -247,10 +247,10 @@ std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSel
     std::vector<ExportedName> names;
     std::size_t index = 0;
     for (const auto& [name, context] : ir.contexts)
-        names.push_back({selection.groups[index++].hook, item("context group", name)});
+        names.push_back({selection.groups[index++].hook, {"context group", name}});
     for (const auto& function : ir.functions)
         if (has_call_module(function))
-            names.push_back({call_names(function.camel).hook, item("function", function.name)});
+            names.push_back({call_names(function.camel).hook, {"function", function.name}});
     return names;
 }
 
