@@ -6,9 +6,11 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include <algorithm>
 #include <cassert>
 #include <cstdint>
+
+#include "emit/code_points.hpp"
+#include "utf8.hpp"
 
 namespace zolva::emit {
 
@@ -88,16 +90,8 @@ std::string snake_case(std::string_view name) {
 }
 
 std::string nfkc(std::string_view name) {
-    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(name);
+    if (is_ascii(name) || utf8::first_invalid(name)) return std::string(name);
     const auto length = static_cast<std::int32_t>(name.size());
-    UBool well_formed = true;
-    for (std::int32_t offset = 0; offset < length && well_formed;) {
-        UChar32 c;
-        U8_NEXT(reinterpret_cast<const std::uint8_t*>(name.data()), offset, length, c);
-        well_formed = c >= 0;
-    }
-    if (!well_formed) return std::string(name);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
     assert(U_SUCCESS(status) && "ICU's normalisation data is built in");

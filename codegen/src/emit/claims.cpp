@@ -2,7 +2,7 @@
 
 #include <unicode/unistr.h>
 
-#include <algorithm>
+#include "emit/code_points.hpp"
 
 namespace zolva::emit {
 
@@ -10,7 +10,7 @@ namespace {
 
 // Into `folded`, reused from claim to claim.
 void fold_case_into(std::string& folded, std::string_view text) {
-    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (is_ascii(text)) {
         folded.assign(text);
         for (char& c : folded)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

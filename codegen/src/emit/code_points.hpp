@@ -9,6 +9,12 @@
 
 namespace zolva::emit {
 
+inline bool is_ascii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 // The code points of a text in order, each with its bytes; an ill-formed sequence gives a negative value.
 template <typename Visit>
 void for_each_code_point(std::string_view text, Visit visit) {

@@ -14,6 +14,7 @@
 #include "emit/casing.hpp"
 #include "emit/code_points.hpp"
 #include "emit/string_escape.hpp"
+#include "utf8.hpp"
 
 namespace zolva::emit::rust {
 
@@ -77,16 +78,6 @@ void append_toml_escape(std::string& out, char c) {
     }
 }
 
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-bool is_well_formed(std::string_view text) {
-    bool well_formed = true;
-    for_each_code_point(text, [&](UChar32 c, std::string_view) { well_formed = well_formed && c >= 0; });
-    return well_formed;
-}
-
 icu::UnicodeString to_unicode(std::string_view text) {
     return icu::UnicodeString::fromUTF8(
         icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
@@ -136,7 +127,7 @@ bool is_suffixed_word(std::string_view word) {
 // `snake_case` lower-cases ASCII letters only.
 std::string rust_snake_case(std::string_view name) {
     std::string snake = snake_case(nfkc(name));
-    if (is_ascii(snake) || !is_well_formed(snake)) return snake;
+    if (is_ascii(snake) || utf8::first_invalid(snake)) return snake;
     std::string lower;
     to_unicode(snake).toLower(icu::Locale::getRoot()).toUTF8String(lower);
     return nfkc(lower);
