@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emit/members.hpp"
+#include "emit/target.hpp"
 #include "emit/typescript/imports.hpp"
 #include "emit/typescript/naming.hpp"
 #include "error.hpp"
@@ -67,5 +68,35 @@ Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view modul
                                    std::span<const std::string_view> fixed_exports,
                                    const std::vector<ExportedName>& names,
                                    std::span<const std::string_view> module_names);
+
+// A framework adapter: one module beside the stage 1 index, planned, then rendered.
+template <typename View>
+class AdapterTarget final : public CodegenTarget {
+public:
+    struct Parts {
+        std::string_view name;
+        std::span<const std::string_view> owned_paths;  // the module's path, alone
+        std::vector<ExportedName> (*exported_names)(const ir::ZolvaIR&, const AdapterSelection&);
+        Result<View> (*plan)(const ir::ZolvaIR&);
+        std::string (*render)(const View&);
+    };
+
+    explicit AdapterTarget(Parts parts) : parts_(parts) {}
+    std::string_view name() const override { return parts_.name; }
+    std::span<const std::string_view> owned_paths() const override { return parts_.owned_paths; }
+    std::vector<std::string> index_exports(const ir::ZolvaIR& ir) const override {
+        return identifiers_of(parts_.exported_names(ir, select_adapter_parts(ir)));
+    }
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
+        auto view = parts_.plan(ir);
+        if (!view) return pass_on(view);
+        std::vector<EmittedFile> files;
+        files.push_back({std::string(parts_.owned_paths.front()), parts_.render(*view)});
+        return files;
+    }
+
+private:
+    Parts parts_;
+};
 
 }  // namespace zolva::emit::typescript

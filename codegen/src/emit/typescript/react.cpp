@@ -518,24 +518,11 @@ std::string render(const ReactView& view) {
 
 constexpr std::string_view kOwnedPaths[]{"react.tsx"};
 
-class ReactAdapter final : public CodegenTarget {
-public:
-    std::string_view name() const override { return "react"; }
-    std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
-    std::vector<std::string> index_exports(const ir::ZolvaIR& ir) const override {
-        return identifiers_of(exported_names(ir, select_adapter_parts(ir)));
-    }
-    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
-        auto view = plan(ir);
-        if (!view) return pass_on(view);
-        std::vector<EmittedFile> files;
-        files.push_back({"react.tsx", render(*view)});
-        return files;
-    }
-};
-
 }  // namespace
 
-std::unique_ptr<CodegenTarget> make_react_adapter() { return std::make_unique<ReactAdapter>(); }
+std::unique_ptr<CodegenTarget> make_react_adapter() {
+    return std::make_unique<AdapterTarget<ReactView>>(
+        AdapterTarget<ReactView>::Parts{"react", kOwnedPaths, exported_names, plan, render});
+}
 
 }  // namespace zolva::emit::typescript

@@ -142,24 +142,11 @@ std::string render(const SvelteView& view) {
 
 constexpr std::string_view kOwnedPaths[]{"svelte.ts"};
 
-class SvelteAdapter final : public CodegenTarget {
-public:
-    std::string_view name() const override { return "svelte"; }
-    std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
-    std::vector<std::string> index_exports(const ir::ZolvaIR& ir) const override {
-        return identifiers_of(exported_names(ir, select_adapter_parts(ir)));
-    }
-    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
-        auto view = plan(ir);
-        if (!view) return pass_on(view);
-        std::vector<EmittedFile> files;
-        files.push_back({"svelte.ts", render(*view)});
-        return files;
-    }
-};
-
 }  // namespace
 
-std::unique_ptr<CodegenTarget> make_svelte_adapter() { return std::make_unique<SvelteAdapter>(); }
+std::unique_ptr<CodegenTarget> make_svelte_adapter() {
+    return std::make_unique<AdapterTarget<SvelteView>>(
+        AdapterTarget<SvelteView>::Parts{"svelte", kOwnedPaths, exported_names, plan, render});
+}
 
 }  // namespace zolva::emit::typescript

@@ -326,24 +326,11 @@ std::string render(const VueView& view) {
 
 constexpr std::string_view kOwnedPaths[]{"vue.ts"};
 
-class VueAdapter final : public CodegenTarget {
-public:
-    std::string_view name() const override { return "vue"; }
-    std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
-    std::vector<std::string> index_exports(const ir::ZolvaIR& ir) const override {
-        return identifiers_of(exported_names(ir, select_adapter_parts(ir)));
-    }
-    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
-        auto view = plan(ir);
-        if (!view) return pass_on(view);
-        std::vector<EmittedFile> files;
-        files.push_back({"vue.ts", render(*view)});
-        return files;
-    }
-};
-
 }  // namespace
 
-std::unique_ptr<CodegenTarget> make_vue_adapter() { return std::make_unique<VueAdapter>(); }
+std::unique_ptr<CodegenTarget> make_vue_adapter() {
+    return std::make_unique<AdapterTarget<VueView>>(
+        AdapterTarget<VueView>::Parts{"vue", kOwnedPaths, exported_names, plan, render});
+}
 
 }  // namespace zolva::emit::typescript
