@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "emit/claims.hpp"
+#include "emit/selection.hpp"
 #include "emit/target.hpp"
 
 namespace zolva::emit {
@@ -81,6 +82,8 @@ bool may_hold_owned_paths(std::span<const std::string_view> patterns, std::strin
 }
 
 Result<void> claim_index_exports(const ir::ZolvaIR& ir, std::span<const std::string> targets) {
+    // Only the adapters export through the index, and one alone meets no other.
+    if (adapters_in(targets).size() < 2) return {};
     std::unordered_map<std::string, Item> exporters;  // identifier -> target
     for (const std::string& name : targets) {
         auto target = target_by_name(name);

@@ -16,7 +16,7 @@ std::string_view call_folder(const ir::ZolvaFunction& function) {
 
 bool is_optional(const ir::StructField& field) { return !field.required && !field.default_value; }
 
-std::vector<std::string_view> adapters_in(const std::vector<std::string>& targets) {
+std::vector<std::string_view> adapters_in(std::span<const std::string> targets) {
     std::vector<std::string_view> adapters;
     for (const TargetEntry& entry : registered_targets())
         if (entry.implies_first == "stage1" && std::ranges::find(targets, entry.name) != targets.end())

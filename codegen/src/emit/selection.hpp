@@ -1,6 +1,7 @@
 #pragma once
 
-#include <array>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,6 @@ bool is_optional(const ir::StructField& field);
 
 // The framework adapters (the targets that imply stage 1) the target list names, in the order the
 // index re-exports them, each once.
-std::vector<std::string_view> adapters_in(const std::vector<std::string>& targets);
+std::vector<std::string_view> adapters_in(std::span<const std::string> targets);
 
 }  // namespace zolva::emit
