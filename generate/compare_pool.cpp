@@ -45,6 +45,16 @@ OnDisk compare_with_disk(const std::string& path, std::string_view contents) {
     return OnDisk::Same;
 }
 
+FolderCheck::State FolderCheck::state(std::string_view folder) {
+    if (folder.empty()) return State::Present;
+    if (folder != folder_) {
+        struct stat metadata;
+        folder_.assign(folder);
+        missing_ = ::stat(folder_.c_str(), &metadata) != 0 && errno == ENOENT;
+    }
+    return missing_ ? State::Missing : State::Present;
+}
+
 ComparePool::ComparePool(std::span<const zolva::emit::EmittedFile> files, const std::string& output_dir)
     : files_(files), output_dir_(output_dir), states_(new std::atomic<unsigned char>[files.size()]) {
     for (std::size_t i = 0; i < files.size(); ++i) states_[i].store(kPending, std::memory_order_relaxed);
@@ -52,21 +62,26 @@ ComparePool::ComparePool(std::span<const zolva::emit::EmittedFile> files, const 
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i)
         threads_.emplace_back([this] {
-            while (!stopping_.load(std::memory_order_relaxed) && compare_next()) {
+            FolderCheck folders;
+            while (!stopping_.load(std::memory_order_relaxed) && compare_next(folders)) {
             }
         });
 }
 
 ComparePool::~ComparePool() { stopping_.store(true, std::memory_order_relaxed); }
 
-bool ComparePool::compare_next() {
+bool ComparePool::compare_next(FolderCheck& folders) {
     const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
     if (index >= files_.size()) return false;
     const zolva::emit::EmittedFile& file = files_[index];
     // A refused path is never opened: the writer stops there.
-    const OnDisk state = check_emitted_path(file.path)
-                             ? compare_with_disk(joined_path(output_dir_, file.path), file.contents)
-                             : OnDisk::Different;
+    OnDisk state = OnDisk::Different;
+    if (check_emitted_path(file.path)) {
+        const std::string path = joined_path(output_dir_, file.path);
+        state = folders.state(parent_of(path)) == FolderCheck::State::Missing
+                    ? OnDisk::Missing
+                    : compare_with_disk(path, file.contents);
+    }
     states_[index].store(static_cast<unsigned char>(state), std::memory_order_release);
     states_[index].notify_one();
     return true;
@@ -76,7 +91,7 @@ OnDisk ComparePool::state(std::size_t index) {
     unsigned char state;
     while ((state = states_[index].load(std::memory_order_acquire)) == kPending) {
         if (next_.load(std::memory_order_relaxed) <= index)
-            compare_next();
+            compare_next(writer_folders_);
         else
             states_[index].wait(kPending, std::memory_order_acquire);
     }

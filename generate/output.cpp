@@ -36,15 +36,6 @@ bool has_parent_component(std::string_view path) {
     return false;
 }
 
-// Everything before the last component, without the slashes that end it: "" when there is no "/", "/"
-// for a component right below the root.
-std::string_view parent_of(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    const std::size_t end = path.find_last_not_of('/', slash);
-    return end == std::string_view::npos ? path.substr(0, 1) : path.substr(0, end + 1);
-}
-
 // 0 or the error number. The system would cut a path short at a NUL byte and act on another one.
 int make_directory(const std::string& dir) {
     if (has_nul(dir)) return EINVAL;
@@ -180,6 +171,13 @@ Result<void> prune_folder(OutputTree& tree, const OwnedFolder& owned, std::ostre
 }
 
 }  // namespace
+
+std::string_view parent_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    const std::size_t end = path.find_last_not_of('/', slash);
+    return end == std::string_view::npos ? path.substr(0, 1) : path.substr(0, end + 1);
+}
 
 std::string joined_path(std::string_view dir, std::string_view relative) {
     std::string joined;

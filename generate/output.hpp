@@ -47,6 +47,10 @@ struct OutputTree {
     DirectoryMaker directories;
 };
 
+// Everything before the last component, without the slashes that end it: "" when there is no "/", "/"
+// for a component right below the root.
+std::string_view parent_of(std::string_view path);
+
 // The output directory and a relative path, with one "/" between them unless the directory is empty or
 // ends in one.
 std::string joined_path(std::string_view dir, std::string_view relative);

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <future>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -19,6 +19,7 @@
 #include "ir_references.hpp"
 #include "join.hpp"
 #include "utf8.hpp"
+#include "write_queue.hpp"
 
 namespace zolva_generate {
 
@@ -29,6 +30,10 @@ using zolva::pass_on;
 using zolva::Result;
 
 namespace {
+
+// The output that may wait, emitted, while the files before it are written: what the writing hides of the
+// emissions, against what the run holds at once.
+constexpr std::size_t kEmittedAhead = 0;
 
 Result<zolva::config::Config> read_config_file(const fs::path& path) {
     const std::string shown = path.string();
@@ -100,25 +105,18 @@ fs::path output_folder(zolva::emit::OutputFolder folder, const Setup& setup) {
     return setup.base_dir / own.value_or(config.output);
 }
 
-Result<void> write_target(const zolva::emit::CodegenTarget& target,
-                          std::vector<zolva::emit::EmittedFile> files, const fs::path& folder,
-                          OutputTree& tree, std::ostream& log) {
-    if (tree.prune) add_owned_paths(tree, folder, target.owned_paths());
-    return write_emitted_files(tree, target.name(), std::move(files), folder, log);
-}
-
 // Each target in list order, as if one after the other: a target's files are written on a thread of their
-// own while the next target is emitted here, and that write ends before anything else is logged or
+// own while the next targets are emitted here, and the writing ends before anything else is logged or
 // reported, so the log keeps its order and a failed write is the run's first failure. The emissions stay
 // on this thread, where the model was built: the memory a written file frees serves the next emission.
-Result<void> generate_targets(const std::vector<std::string>& names, const zolva::ir::ZolvaIR& ir,
+Result<void> generate_targets(std::span<const std::string> names, const zolva::ir::ZolvaIR& ir,
                               const Setup& setup, OutputTree& tree, std::ostream& log) {
-    std::future<Result<void>> writing;
-    auto written = [&writing]() -> Result<void> { return writing.valid() ? writing.get() : Result<void>{}; };
+    WriteQueue writes(tree, log, kEmittedAhead);
     for (const std::string& name : names) {
+        if (auto room = writes.wait_for_room(); !room) return room;
         const zolva::emit::TargetEntry* entry = zolva::emit::find_target(name);
         if (!entry) {
-            if (auto earlier = written(); !earlier) return earlier;
+            if (auto earlier = writes.finish(); !earlier) return earlier;
             log_line(log, "[zolva] WARN: target '" + name + "' has no emitter yet (Phase 2 scaffold)\n");
             // A misspelt target must not let a check pass.
             if (tree.check) return fail("cannot check target " + zolva::quote(name) + ": it has no emitter");
@@ -126,15 +124,13 @@ Result<void> generate_targets(const std::vector<std::string>& names, const zolva
         }
         auto target = entry->factory();
         auto files = zolva::context(target->emit(ir, setup.config), "cannot generate target " + name);
-        if (auto earlier = written(); !earlier) return earlier;
-        if (!files) return pass_on(files);
-        writing = std::async(std::launch::async,
-                             [&tree, &log, target = std::move(target), files = std::move(*files),
-                              folder = output_folder(entry->folder, setup)]() mutable {
-                                 return write_target(*target, std::move(files), folder, tree, log);
-                             });
+        if (!files) {
+            if (auto earlier = writes.finish(); !earlier) return earlier;
+            return pass_on(files);
+        }
+        writes.push({name, std::move(target), std::move(*files), output_folder(entry->folder, setup)});
     }
-    return written();
+    return writes.finish();
 }
 
 // The closing line of a check, and whether the output is current.

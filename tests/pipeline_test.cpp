@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <sstream>
 
 #include "compare_pool.hpp"
 #include "e2e_support.hpp"
+#include "write_queue.hpp"
 
 namespace zolva::e2e {
 namespace {
@@ -15,6 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using zolva_generate::ComparePool;
 using zolva_generate::OnDisk;
+using zolva_generate::OutputTree;
+using zolva_generate::TargetOutput;
+using zolva_generate::WriteQueue;
 using Lines = std::vector<std::string>;
 
 constexpr int kFunctions = 200;
@@ -229,11 +234,43 @@ TEST(ComparePool, FindsEachFilesStateInOrder) {
         }
     files.push_back({"missing/folder/x.ts", "x"});
     files.push_back({"0/0.ts/below.ts", "x"});
+    files.push_back({"missing/folder/y.ts", "y"});
+    files.push_back({"0/0.ts", "abc"});
     ComparePool pool(files, dir);
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(pool.state(i), cases[i]->state) << cases[i]->name;
     EXPECT_EQ(pool.state(cases.size()), OnDisk::Missing);
     EXPECT_EQ(pool.state(cases.size() + 1), OnDisk::Different);
+    EXPECT_EQ(pool.state(cases.size() + 2), OnDisk::Missing);
+    EXPECT_EQ(pool.state(cases.size() + 3), OnDisk::Same);
+}
+
+TargetOutput output_of(std::string name, const fs::path& folder, const std::string& path) {
+    return {std::move(name), emit::target_by_name("stage1"), {{path, "text of " + path}}, folder};
+}
+
+// Once a write fails, the targets queued after it are dropped unwritten, and the failure is what waiting
+// for room and finishing report.
+TEST(WriteQueue, WritesNothingAfterAFailedWrite) {
+    TempDir temp;
+    write_text(temp.path() / "blocker", "a file where a folder should be");
+    OutputTree tree;
+    std::ostringstream log;
+    {
+        WriteQueue writes(tree, log, 1 << 20);
+        writes.push(output_of("first", temp.path() / "first", "a.ts"));
+        writes.push(output_of("second", temp.path() / "blocker", "b.ts"));
+        writes.push(output_of("third", temp.path() / "third", "c.ts"));
+        auto finished = writes.finish();
+        ASSERT_FALSE(finished);
+        EXPECT_NE(finished.error().message.find("blocker"), std::string::npos) << finished.error().message;
+        EXPECT_FALSE(writes.wait_for_room());
+        writes.push(output_of("fourth", temp.path() / "fourth", "d.ts"));
+    }
+    EXPECT_EQ(read_text(temp.path() / "first" / "a.ts"), "text of a.ts");
+    EXPECT_FALSE(fs::exists(temp.path() / "third"));
+    EXPECT_FALSE(fs::exists(temp.path() / "fourth"));
+    EXPECT_EQ(log.str(), "[zolva] first -> a.ts\n");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <tsl/ordered_map.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,9 +16,15 @@
 
 namespace zolva::ir {
 
+// Hashes a name held in any string type alike, so that a map of names is searched without a copy.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 // Insertion-ordered map keyed by name: a repeated key replaces the value and keeps the first position.
 template <typename T>
-using NameMap = tsl::ordered_map<std::string, T>;
+using NameMap = tsl::ordered_map<std::string, T, NameHash, std::equal_to<>>;
 
 struct Primitive {
     enum Kind { Integer, Number, Boolean, String };

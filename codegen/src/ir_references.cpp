@@ -1,5 +1,6 @@
 #include "ir_references.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,25 +11,40 @@ namespace {
 
 constexpr std::string_view kUndeclared = ", which the IR does not declare";
 
+// Who refers to a name, put into words only for a name that is missing: most references resolve.
+struct Referrer {
+    std::string_view role = {};                            // "output of ", "params of ", ... or none
+    std::optional<std::string_view> field = std::nullopt;  // of a type
+    std::string_view kind;                                 // "type", "function", "channel"
+    std::string_view name;
+
+    std::string describe() const {
+        std::string text(role);
+        if (field) text.append("field ").append(quote(*field)).append(" of ");
+        return text.append(kind).append(" ").append(quote(name));
+    }
+};
+
 struct Referrals {
     const ZolvaIR& ir;
     std::vector<std::string> missing;
 
-    void type(std::string_view referrer, std::string_view name) {
-        if (!ir.types.contains(std::string(name)))
-            missing.push_back(std::string(referrer) + " refers to type " + quote(name) +
+    void type(const Referrer& referrer, std::string_view name) {
+        if (!ir.types.contains(name))
+            missing.push_back(referrer.describe() + " refers to type " + quote(name) +
                               std::string(kUndeclared));
     }
-    void group(std::string_view referrer, std::string_view relation, std::string_view name) {
-        if (!ir.contexts.contains(std::string(name)))
-            missing.push_back(std::string(referrer) + " " + std::string(relation) + " context group " +
+    void group(const Referrer& referrer, std::string_view relation, std::string_view name) {
+        if (!ir.contexts.contains(name))
+            missing.push_back(referrer.describe() + " " + std::string(relation) + " context group " +
                               quote(name) + std::string(kUndeclared));
     }
 };
 
-void check_shape(Referrals& referrals, std::string_view referrer, const TypeShape& shape) {
+void check_shape(Referrals& referrals, const Referrer& referrer, const TypeShape& shape) {
     if (const auto* ref = std::get_if<shape::Ref>(&shape.value)) referrals.type(referrer, ref->name);
-    if (const auto* list = std::get_if<shape::List>(&shape.value)) check_shape(referrals, referrer, *list->element);
+    if (const auto* list = std::get_if<shape::List>(&shape.value))
+        check_shape(referrals, referrer, *list->element);
     if (const auto* optional = std::get_if<shape::Optional>(&shape.value))
         check_shape(referrals, referrer, *optional->inner);
     if (const auto* one_of = std::get_if<shape::Union>(&shape.value))
@@ -36,29 +52,36 @@ void check_shape(Referrals& referrals, std::string_view referrer, const TypeShap
 }
 
 void check_type(Referrals& referrals, const std::string& name, const NamedType& type) {
-    const std::string referrer = "type " + quote(name);
     if (const auto* fields = std::get_if<body::Struct>(&type.value))
         for (const StructField& field : fields->fields)
-            check_shape(referrals, "field " + quote(field.name) + " of " + referrer, field.shape);
+            check_shape(referrals, {.field = field.name, .kind = "type", .name = name}, field.shape);
     if (const auto* list = std::get_if<body::List>(&type.value))
-        check_shape(referrals, referrer, list->element);
+        check_shape(referrals, {.kind = "type", .name = name}, list->element);
     if (const auto* alias = std::get_if<body::Alias>(&type.value))
-        check_shape(referrals, referrer, alias->target);
+        check_shape(referrals, {.kind = "type", .name = name}, alias->target);
 }
 
 void check_function(Referrals& referrals, const ZolvaFunction& function) {
-    const std::string referrer = "function " + quote(function.name);
-    if (const std::string* input = named_input(function)) referrals.type("input of " + referrer, *input);
-    referrals.type("output of " + referrer, function.output);
-    if (function.context) referrals.group(referrer, "belongs to", *function.context);
-    for (const AffectTarget& target : function.affects) referrals.group(referrer, "affects", target.context);
+    const std::string_view name = function.name;
+    if (const std::string* input = named_input(function))
+        referrals.type({.role = "input of ", .kind = "function", .name = name}, *input);
+    referrals.type({.role = "output of ", .kind = "function", .name = name}, function.output);
+    if (function.context)
+        referrals.group({.kind = "function", .name = name}, "belongs to", *function.context);
+    for (const AffectTarget& target : function.affects)
+        referrals.group({.kind = "function", .name = name}, "affects", target.context);
 }
 
 void check_channel(Referrals& referrals, const ZolvaChannel& channel) {
-    const std::string referrer = " of channel " + quote(channel.name);
-    if (channel.params) referrals.type("params" + referrer, *channel.params);
-    if (channel.react_message) referrals.type("react-message" + referrer, *channel.react_message);
-    if (channel.django_message) referrals.type("django-message" + referrer, *channel.django_message);
+    const std::string_view name = channel.name;
+    if (channel.params)
+        referrals.type({.role = "params of ", .kind = "channel", .name = name}, *channel.params);
+    if (channel.react_message)
+        referrals.type({.role = "react-message of ", .kind = "channel", .name = name},
+                       *channel.react_message);
+    if (channel.django_message)
+        referrals.type({.role = "django-message of ", .kind = "channel", .name = name},
+                       *channel.django_message);
 }
 
 }  // namespace

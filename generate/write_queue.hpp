@@ -1,0 +1,61 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emit/target.hpp"
+#include "error.hpp"
+#include "output.hpp"
+
+namespace zolva_generate {
+
+// One target's files, to be written into its folder.
+struct TargetOutput {
+    std::string name;
+    std::unique_ptr<zolva::emit::CodegenTarget> target;
+    std::vector<zolva::emit::EmittedFile> files;
+    std::filesystem::path folder;
+};
+
+// Writes a run's targets in the order given on a thread of its own, while the caller emits the next ones.
+// The output queued and not yet being written is held to a budget: with a budget of 0 one target is
+// emitted while the one before it is written. After a failed write nothing more is written, and the
+// tree and the log are the writer's until `finish` returns.
+class WriteQueue {
+public:
+    WriteQueue(OutputTree& tree, std::ostream& log, std::size_t budget);
+    WriteQueue(const WriteQueue&) = delete;
+    WriteQueue& operator=(const WriteQueue&) = delete;
+    ~WriteQueue();  // finishes, then ends the thread
+
+    // Waits until the output queued fits the budget; an earlier write's failure, if there was one.
+    zolva::Result<void> wait_for_room();
+    void push(TargetOutput output);
+    // Waits until everything queued is written, or a write failed; that failure, if there was one.
+    zolva::Result<void> finish();
+
+private:
+    void write_in_order();
+
+    OutputTree& tree_;
+    std::ostream& log_;
+    const std::size_t budget_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<TargetOutput> queued_;
+    std::size_t queued_bytes_ = 0;
+    bool writing_ = false;
+    bool closing_ = false;
+    zolva::Result<void> failure_;
+    std::jthread thread_;  // last, so that it starts once the rest is there
+};
+
+}  // namespace zolva_generate
