@@ -231,16 +231,9 @@ Row measure(int scale, const fs::path& scratch) {
             "--from-json", ir.string(),      "--target", targets,
             "--output",    run_dir.string(), "--config", (scratch / "absent.toml").string()};
     };
-    row.fresh = run_generator(args_for(ir_path));
-    row.rerun = run_generator(args_for(ir_path));
     fs::path changed_path = scratch / ("ir-changed-" + std::to_string(scale) + ".kdl");
     const std::string changed_text = with_one_function_changed(text);
     std::ofstream(changed_path, std::ios::binary) << changed_text;
-    row.changed = run_generator(args_for(changed_path));
-
-    fs::path floor_dir = scratch / ("floor-" + std::to_string(scale));
-    row.floor_fresh = seconds_of([&] { minimal_writer(floor_dir, all_files); });
-    row.floor_rerun = seconds_of([&] { comparing_writer(floor_dir, all_files); });
     std::vector<zolva::emit::EmittedFile> changed_files;
     auto changed_model = zolva::ir::parse_ir(changed_text);
     for (const auto& name : config.targets)
@@ -248,7 +241,30 @@ Row measure(int scale, const fs::path& scratch) {
             auto files = emitter->emit(*changed_model, config).value();
             for (auto& file : files) changed_files.push_back(std::move(file));
         }
-    row.floor_changed = seconds_of([&] { comparing_writer(floor_dir, changed_files); });
+    fs::path floor_dir = scratch / ("floor-" + std::to_string(scale));
+
+    // Each round measures every run beside its floor, so that both meet the same load; the best time of
+    // the rounds counts, and the highest peak.
+    auto keep_best = [](ChildRun& best, const ChildRun& run) {
+        const long peak = std::max(best.peak_kib, run.peak_kib);
+        if (best.seconds == 0 || run.seconds < best.seconds) best = run;
+        best.peak_kib = peak;
+    };
+    auto keep_least = [](double& best, double seconds) {
+        best = best == 0 ? seconds : std::min(best, seconds);
+    };
+    for (int round = 0; round < runs; ++round) {
+        fs::remove_all(run_dir);
+        keep_best(row.fresh, run_generator(args_for(ir_path)));
+        fs::remove_all(floor_dir);
+        keep_least(row.floor_fresh, seconds_of([&] { minimal_writer(floor_dir, all_files); }));
+        keep_best(row.rerun, run_generator(args_for(ir_path)));
+        keep_least(row.floor_rerun, seconds_of([&] { comparing_writer(floor_dir, all_files); }));
+        keep_best(row.changed, run_generator(args_for(changed_path)));
+        keep_least(row.floor_changed, seconds_of([&] { comparing_writer(floor_dir, changed_files); }));
+        (void)run_generator(args_for(ir_path));  // back to the unchanged output for the next round
+        comparing_writer(floor_dir, all_files);
+    }
     return row;
 }
 
