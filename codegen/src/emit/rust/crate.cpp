@@ -171,6 +171,7 @@ public:
         render(buffer_);
         files_.push_back({std::move(path), std::string(buffer_)});
     }
+    // A file rendered into a string of its own, reserved to its size.
     void add_whole(std::string path, std::string contents) {
         files_.push_back({std::move(path), std::move(contents)});
     }
