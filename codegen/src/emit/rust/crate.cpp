@@ -152,15 +152,34 @@ struct ModFolder {
     std::vector<std::string> stems;
 };
 
-// Folders are listed only when they hold modules: the contexts folder, then mutations and functions.
-struct CrateView {
-    std::string crate_name;
-    std::string kernel;
-    TypesView types;
-    std::vector<ContextView> contexts;
+// The folders `lib.rs` declares, only those that hold modules: the contexts folder, then mutations and
+// functions.
+struct LibView {
     std::optional<ModFolder> context_folder;
-    std::vector<CallView> calls;
     std::vector<ModFolder> call_folders;
+};
+
+// The crate's files in order. A large crate holds every file at once, so each is rendered into one reused
+// buffer and kept at its exact size.
+class CrateFiles {
+public:
+    explicit CrateFiles(std::size_t count) { files_.reserve(count); }
+
+    template <typename Render>
+    void add(std::string path, const Render& render) {
+        buffer_.clear();
+        render(buffer_);
+        files_.push_back({std::move(path), std::string(buffer_)});
+    }
+    // A file rendered into a string of its own, reserved to its size.
+    void add_whole(std::string path, std::string contents) {
+        files_.push_back({std::move(path), std::move(contents)});
+    }
+    std::vector<EmittedFile> take() { return std::move(files_); }
+
+private:
+    std::vector<EmittedFile> files_;
+    std::string buffer_;
 };
 
 // The names a module has in scope from its `use` lines and the prelude: a model called so is written by
@@ -361,70 +380,20 @@ Result<CallView> plan_call(const ir::ZolvaFunction& function, std::string_view s
     return view;
 }
 
-Result<void> plan_contexts(CrateView& view, const ir::ZolvaIR& ir, Claims& claims) {
-    MembersByContext members = members_by_context(ir.functions);
-    ModFolder folder{"contexts", {}};
-    view.contexts.reserve(ir.contexts.size());
-    folder.stems.reserve(ir.contexts.size());
-    for (const auto& [name, group] : ir.contexts) {
-        std::string stem = module_stem(name);
-        auto context = plan_context(name, stem, group, members_of(members, name), claims);
-        if (!context) return pass_on(context);
-        view.contexts.push_back(std::move(*context));
-        folder.stems.push_back(std::move(stem));
-    }
-    std::ranges::sort(folder.stems);
-    if (!folder.stems.empty()) view.context_folder = std::move(folder);
-    return {};
-}
-
-Result<void> plan_calls(CrateView& view, const ir::ZolvaIR& ir, Claims& claims) {
-    std::vector<ModFolder> folders{{"mutations", {}}, {"functions", {}}};
-    view.calls.reserve(ir.functions.size());
-    for (const auto& function : ir.functions) {
-        if (!has_call_module(function)) continue;
-        std::string stem = module_stem(function.camel);
-        auto call = plan_call(function, stem, claims);
-        if (!call) return pass_on(call);
-        view.calls.push_back(std::move(*call));
-        std::ranges::find(folders, call_folder(function), &ModFolder::name)->stems.push_back(std::move(stem));
-    }
-    std::erase_if(folders, [](const ModFolder& folder) { return folder.stems.empty(); });
-    for (auto& folder : folders) std::ranges::sort(folder.stems);
-    view.call_folders = std::move(folders);
-    return {};
-}
-
-// The types file first: its failures are reported before those of the modules.
-Result<CrateView> plan_crate(const ir::ZolvaIR& ir, const config::Config& config) {
-    auto types = plan_types(ir);
-    if (!types) return pass_on(types);
-    CrateView view{config.rust_crate_name.value_or("zolva_client"),
-                   kernel_entry(config.rust_kernel),
-                   std::move(*types),
-                   {},
-                   {},
-                   {},
-                   {}};
-    Claims claims = claims_for(ir);
-    if (auto planned = plan_contexts(view, ir, claims); !planned) return pass_on(planned);
-    if (auto planned = plan_calls(view, ir, claims); !planned) return pass_on(planned);
-    return view;
-}
-
-std::string render_context(const ContextView& view) {
-    auto uses = [&](std::string& out) { render_uses(out, view.uses); };
-    auto data_members = [&](std::string& out) { render_fields(out, view.data_members); };
-    auto param_members = [&](std::string& out) { render_fields(out, view.param_members); };
-    return render(kContextModule, {{"Banner", kBanner},
-                                   {"Uses", uses},
-                                   {"Data", view.names.data},
-                                   {"DataMembers", data_members},
-                                   {"Params", view.names.params},
-                                   {"ParamMembers", param_members},
-                                   {"Fetch", view.names.fetch},
-                                   {"FormatName", view.format_name},
-                                   {"Name", view.name}});
+void render_context(std::string& out, const ContextView& view) {
+    auto uses = [&](std::string& text) { render_uses(text, view.uses); };
+    auto data_members = [&](std::string& text) { render_fields(text, view.data_members); };
+    auto param_members = [&](std::string& text) { render_fields(text, view.param_members); };
+    render_into(out, kContextModule,
+                {{"Banner", kBanner},
+                 {"Uses", uses},
+                 {"Data", view.names.data},
+                 {"DataMembers", data_members},
+                 {"Params", view.names.params},
+                 {"ParamMembers", param_members},
+                 {"Fetch", view.names.fetch},
+                 {"FormatName", view.format_name},
+                 {"Name", view.name}});
 }
 
 void render_args_value(std::string& out, const CallView& view) {
@@ -441,46 +410,99 @@ void render_args_value(std::string& out, const CallView& view) {
     }
 }
 
-std::string render_call(const CallView& view) {
-    auto uses = [&](std::string& out) { render_uses(out, view.uses); };
-    auto args = [&](std::string& out) {
-        if (view.args != Args::None) render_into(out, kArgsParam, {{"Input", view.input}});
+void render_call(std::string& out, const CallView& view) {
+    auto uses = [&](std::string& text) { render_uses(text, view.uses); };
+    auto args = [&](std::string& text) {
+        if (view.args != Args::None) render_into(text, kArgsParam, {{"Input", view.input}});
     };
-    auto args_value = [&](std::string& out) { render_args_value(out, view); };
-    return render(kCallModule, {{"Banner", kBanner},
-                                {"Uses", uses},
-                                {"Call", view.names.call},
-                                {"Args", args},
-                                {"Output", view.output},
-                                {"ArgsValue", args_value},
-                                {"Name", view.name},
-                                {"FormatName", view.format_name}});
+    auto args_value = [&](std::string& text) { render_args_value(text, view); };
+    render_into(out, kCallModule,
+                {{"Banner", kBanner},
+                 {"Uses", uses},
+                 {"Call", view.names.call},
+                 {"Args", args},
+                 {"Output", view.output},
+                 {"ArgsValue", args_value},
+                 {"Name", view.name},
+                 {"FormatName", view.format_name}});
 }
 
-std::string render_lib(const CrateView& view) {
-    auto modules = [&](std::string& out) {
-        if (view.context_folder) render_into(out, kModLine, {{"Module", view.context_folder->name}});
-        for (const auto& folder : view.call_folders) render_into(out, kModLine, {{"Module", folder.name}});
+void render_mod_lines(std::string& out, const std::vector<std::string>& modules) {
+    auto lines = [&](std::string& text) {
+        for (const auto& module : modules) render_into(text, kModLine, {{"Module", module}});
     };
-    return render(kLib, {{"Banner", kBanner}, {"Modules", modules}});
+    render_into(out, kModFile, {{"Banner", kBanner}, {"Modules", lines}});
 }
 
-EmittedFile render_mod_folder(const ModFolder& folder) {
-    return {mod_file_path(folder.name), render_mod_file(folder.stems)};
+void render_lib(std::string& out, const LibView& view) {
+    auto modules = [&](std::string& text) {
+        if (view.context_folder) render_into(text, kModLine, {{"Module", view.context_folder->name}});
+        for (const auto& folder : view.call_folders) render_into(text, kModLine, {{"Module", folder.name}});
+    };
+    render_into(out, kLib, {{"Banner", kBanner}, {"Modules", modules}});
 }
 
-std::vector<EmittedFile> render_crate(const CrateView& view) {
-    std::vector<EmittedFile> files;
-    files.reserve(view.contexts.size() + view.calls.size() + 6);
-    files.push_back(
-        {"Cargo.toml", render(kCargoToml, {{"Crate", view.crate_name}, {"Kernel", view.kernel}})});
-    files.push_back({std::string(kTypesPath), render_types(view.types)});
-    for (const auto& context : view.contexts) files.push_back({context.names.path, render_context(context)});
-    if (view.context_folder) files.push_back(render_mod_folder(*view.context_folder));
-    for (const auto& call : view.calls) files.push_back({call.names.path, render_call(call)});
-    for (const auto& folder : view.call_folders) files.push_back(render_mod_folder(folder));
-    files.push_back({"src/lib.rs", render_lib(view)});
-    return files;
+void add_mod_folder(CrateFiles& files, const ModFolder& folder) {
+    files.add(mod_file_path(folder.name), [&](std::string& out) { render_mod_lines(out, folder.stems); });
+}
+
+// Each module is planned, rendered and dropped before the next.
+Result<std::optional<ModFolder>> add_contexts(CrateFiles& files, const ir::ZolvaIR& ir, Claims& claims) {
+    MembersByContext members = members_by_context(ir.functions);
+    ModFolder folder{"contexts", {}};
+    folder.stems.reserve(ir.contexts.size());
+    for (const auto& [name, group] : ir.contexts) {
+        std::string stem = module_stem(name);
+        auto context = plan_context(name, stem, group, members_of(members, name), claims);
+        if (!context) return pass_on(context);
+        files.add(context->names.path, [&](std::string& out) { render_context(out, *context); });
+        folder.stems.push_back(std::move(stem));
+    }
+    if (folder.stems.empty()) return std::nullopt;
+    std::ranges::sort(folder.stems);
+    add_mod_folder(files, folder);
+    return folder;
+}
+
+Result<std::vector<ModFolder>> add_calls(CrateFiles& files, const ir::ZolvaIR& ir, Claims& claims) {
+    std::vector<ModFolder> folders{{"mutations", {}}, {"functions", {}}};
+    for (const auto& function : ir.functions) {
+        if (!has_call_module(function)) continue;
+        std::string stem = module_stem(function.camel);
+        auto call = plan_call(function, stem, claims);
+        if (!call) return pass_on(call);
+        files.add(call->names.path, [&](std::string& out) { render_call(out, *call); });
+        std::ranges::find(folders, call_folder(function), &ModFolder::name)->stems.push_back(std::move(stem));
+    }
+    std::erase_if(folders, [](const ModFolder& folder) { return folder.stems.empty(); });
+    for (auto& folder : folders) {
+        std::ranges::sort(folder.stems);
+        add_mod_folder(files, folder);
+    }
+    return folders;
+}
+
+// The types file first: its failures are reported before those of the modules.
+Result<std::vector<EmittedFile>> emit_crate(const ir::ZolvaIR& ir, const config::Config& config) {
+    CrateFiles files(ir.contexts.size() + ir.functions.size() + 6);
+    files.add("Cargo.toml", [&](std::string& out) {
+        const std::string_view crate =
+            config.rust_crate_name ? std::string_view(*config.rust_crate_name) : "zolva_client";
+        render_into(out, kCargoToml, {{"Crate", crate}, {"Kernel", kernel_entry(config.rust_kernel)}});
+    });
+    {
+        auto types = plan_types(ir);
+        if (!types) return pass_on(types);
+        files.add_whole(std::string(kTypesPath), render_types(*types));
+    }
+    Claims claims = claims_for(ir);
+    auto context_folder = add_contexts(files, ir, claims);
+    if (!context_folder) return pass_on(context_folder);
+    auto call_folders = add_calls(files, ir, claims);
+    if (!call_folders) return pass_on(call_folders);
+    const LibView lib{std::move(*context_folder), std::move(*call_folders)};
+    files.add("src/lib.rs", [&](std::string& out) { render_lib(out, lib); });
+    return files.take();
 }
 
 constexpr std::string_view kOwnedPaths[]{"src/lib.rs", "src/types.rs", "src/contexts/*.rs",
@@ -492,19 +514,16 @@ public:
     std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
                                           const config::Config& config) const override {
-        auto view = plan_crate(ir, config);
-        if (!view) return pass_on(view);
-        return render_crate(*view);
+        return emit_crate(ir, config);
     }
 };
 
 }  // namespace
 
 std::string render_mod_file(const std::vector<std::string>& modules) {
-    auto lines = [&](std::string& out) {
-        for (const auto& module : modules) render_into(out, kModLine, {{"Module", module}});
-    };
-    return render(kModFile, {{"Banner", kBanner}, {"Modules", lines}});
+    std::string out;
+    render_mod_lines(out, modules);
+    return out;
 }
 
 std::unique_ptr<CodegenTarget> make_rust_crate() { return std::make_unique<RustCrate>(); }

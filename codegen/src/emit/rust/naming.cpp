@@ -88,8 +88,18 @@ bool is_xid_continue(UChar32 c) { return c >= 0 && has_identifier_property(c, UC
 
 bool starts_rust_identifier(UChar32 c) { return c == '_' || is_xid_start(c); }
 
+// In ASCII, XID_Start holds the letters and XID_Continue adds the digits and "_": most names are checked
+// without decoding them.
+bool is_ascii_word(std::string_view text) {
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return !text.empty() && letter(text.front()) &&
+           std::all_of(text.begin(), text.end(), [&](char c) { return letter(c) || digit(c); });
+}
+
 bool is_plain_identifier(std::string_view text) {
-    return text != "_" && is_identifier_text(text, starts_rust_identifier, is_xid_continue);
+    if (text == "_") return false;
+    return is_ascii_word(text) || is_identifier_text(text, starts_rust_identifier, is_xid_continue);
 }
 
 bool may_be_raw(std::string_view name) {

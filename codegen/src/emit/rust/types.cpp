@@ -369,6 +369,64 @@ struct DeclText {
 
 void render_decl(std::string& out, const Decl& decl) { std::visit(DeclText{out}, decl); }
 
+// The text a template writes besides its fills.
+constexpr std::size_t literal_size(std::string_view text) {
+    std::size_t size = text.size();
+    for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open)) {
+        const std::size_t close = text.find("}}", open) + 2;
+        size -= close - open;
+        open = close;
+    }
+    return size;
+}
+
+// Members and variants are indented within their braces.
+constexpr std::size_t kMemberIndent = 4;
+
+std::size_t size_of(const std::optional<std::string>& rename) {
+    return rename ? literal_size(kRename) + rename->size() : 0;
+}
+
+std::size_t fields_size_bound(const std::vector<RustField>& fields) {
+    std::size_t size = 0;
+    for (const auto& field : fields) {
+        size += literal_size(kField) + 3 * kMemberIndent + field.ident.size() + field.ty.size() +
+                size_of(field.rename);
+        if (!field.is_none.empty()) size += literal_size(kSkipNone) + field.is_none.size();
+    }
+    return size;
+}
+
+std::size_t enum_size_bound(const EnumDecl& decl) {
+    std::size_t size = literal_size(kEnum) + decl.name.size();
+    for (const auto& variant : decl.variants)
+        size += literal_size(kVariant) + 2 * kMemberIndent + variant.ident.size() + size_of(variant.rename);
+    return size;
+}
+
+struct DeclSizeBound {
+    std::size_t operator()(const StructDecl& decl) const {
+        return literal_size(kStruct) + decl.name.size() + fields_size_bound(decl.fields);
+    }
+    std::size_t operator()(const EnumDecl& decl) const { return enum_size_bound(decl); }
+    std::size_t operator()(const AliasDecl& decl) const {
+        return literal_size(kAlias) + decl.name.size() + decl.ty.size();
+    }
+    std::size_t operator()(const ListDecl& decl) const {
+        return literal_size(kList) + decl.name.size() + decl.vec.size() + decl.ty.size();
+    }
+};
+
+// No less than the file's size: every fill counted once, each block with its separating line break, and
+// room for the `use` lines.
+std::size_t types_size_bound(const TypesView& view) {
+    constexpr std::size_t kUsesRoom = 256;
+    std::size_t size = literal_size(kTypesFile) + kBanner.size() + kUsesRoom;
+    for (const auto& decl : view.declarations) size += 1 + std::visit(DeclSizeBound{}, decl);
+    for (const auto& decl : view.inline_enums) size += 1 + enum_size_bound(decl);
+    return size;
+}
+
 }  // namespace
 
 RustField make_rust_field(std::string_view wire_name, std::string ty) {
@@ -476,12 +534,17 @@ Result<TypesView> plan_types(const ir::ZolvaIR& ir) {
 }
 
 std::string render_types(const TypesView& view) {
-    auto uses = [&](std::string& out) { render_uses(out, view.uses); };
-    auto declarations = [&](std::string& out) { render_blocks(out, view.declarations, render_decl); };
-    auto inline_enums = [&](std::string& out) { render_blocks(out, view.inline_enums, render_enum); };
-    return render(
-        kTypesFile,
+    auto uses = [&](std::string& text) { render_uses(text, view.uses); };
+    auto declarations = [&](std::string& text) { render_blocks(text, view.declarations, render_decl); };
+    auto inline_enums = [&](std::string& text) { render_blocks(text, view.inline_enums, render_enum); };
+    const std::size_t bound = types_size_bound(view);
+    std::string out;
+    out.reserve(bound);
+    render_into(
+        out, kTypesFile,
         {{"Banner", kBanner}, {"Uses", uses}, {"Declarations", declarations}, {"InlineEnums", inline_enums}});
+    assert(out.size() <= bound && "the bound counts every part of the file");
+    return out;
 }
 
 }  // namespace zolva::emit::rust

@@ -99,6 +99,7 @@ struct TypesView {
 
 // Fails when two types, members or variants share an identifier or a name gives no legal one.
 Result<TypesView> plan_types(const ir::ZolvaIR& ir);
+// Reserved to a bound of its size, as the file is the crate's largest.
 std::string render_types(const TypesView& view);
 
 }  // namespace zolva::emit::rust

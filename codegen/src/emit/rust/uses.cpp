@@ -20,6 +20,14 @@ UseLine use_of(std::string_view module, const std::array<std::string_view, N>& n
     return {module, std::vector<std::string>(names.begin(), names.end())};
 }
 
+void render_names(std::string& out, const UseLine& use) {
+    if (use.single) {
+        out.append(use.names.front());
+        return;
+    }
+    out.append(1, '{').append(join(use.names, ", ")).append(1, '}');
+}
+
 }  // namespace
 
 UseLine serde_use() { return use_of("serde", kSerdeDerives); }
@@ -29,7 +37,7 @@ UseLine models_use(std::vector<std::string> idents) { return {"crate::types", st
 
 void render_uses(std::string& out, const std::vector<UseLine>& uses) {
     for (const auto& use : uses) {
-        std::string names = use.single ? use.names.front() : "{" + join(use.names, ", ") + "}";
+        auto names = [&](std::string& text) { render_names(text, use); };
         render_into(out, kUse, {{"Module", use.module}, {"Names", names}});
     }
 }
