@@ -23,8 +23,11 @@ struct NameHash {
 };
 
 // Insertion-ordered map keyed by name: a repeated key replaces the value and keeps the first position.
+// Its entries are kept in one vector: most maps of a model are small, and a deque costs a block each.
 template <typename T>
-using NameMap = tsl::ordered_map<std::string, T, NameHash, std::equal_to<>>;
+using NameMap =
+    tsl::ordered_map<std::string, T, NameHash, std::equal_to<>, std::allocator<std::pair<std::string, T>>,
+                     std::vector<std::pair<std::string, T>>>;
 
 struct Primitive {
     enum Kind { Integer, Number, Boolean, String };

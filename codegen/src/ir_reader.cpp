@@ -391,6 +391,7 @@ Result<ZolvaIR> parse_ir(std::string_view text) {
     if (!read) return fail("KDL parse error: Failed to parse KDL document");
     if (!status) return pass_on(status);
     // The model lives through every emission: give back what growing the lists left spare.
+    ir.types.shrink_to_fit();
     ir.functions.shrink_to_fit();
     ir.channels.shrink_to_fit();
     return ir;
