@@ -40,13 +40,23 @@ bool contains(std::span<const std::string_view> names, std::string_view name) {
 
 // Escapes what a string literal cannot hold as it stands: the quote, backslashes, control characters
 // and the line terminators U+2028 and U+2029.
-std::string quoted(std::string_view text, char quote) {
-    std::string out(1, quote);
+void append_quoted(std::string& out, std::string_view text, char quote) {
+    out += quote;
     append_escaped(
         out, text,
         {.quote = quote, .upper_case_hex = true, .escape_delete = true, .escape_line_separators = true});
     out += quote;
+}
+
+std::string quoted(std::string_view text, char quote) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    append_quoted(out, text, quote);
     return out;
+}
+
+bool is_local_renamed(std::string_view name, std::span<const std::string_view> module_names) {
+    return is_reserved_name(name) || contains(module_names, name);
 }
 
 }  // namespace
@@ -61,11 +71,20 @@ std::string property_name(std::string_view name) {
     return is_identifier_name(name) ? std::string(name) : single_quoted(name);
 }
 
+void append_property_name(std::string& out, std::string_view name) {
+    if (is_identifier_name(name))
+        out += name;
+    else
+        append_quoted(out, name, '\'');
+}
+
 std::string property_access(std::string_view name) {
     return is_identifier_name(name) ? "." + std::string(name) : ".[" + single_quoted(name) + "]";
 }
 
 std::string single_quoted(std::string_view text) { return quoted(text, '\''); }
+
+void append_single_quoted(std::string& out, std::string_view text) { append_quoted(out, text, '\''); }
 
 std::string double_quoted(std::string_view text) { return quoted(text, '"'); }
 
@@ -79,8 +98,15 @@ std::string comment_text(std::string_view text) {
 }
 
 std::string local_type_name(std::string_view name, std::span<const std::string_view> module_names) {
-    if (is_reserved_name(name) || contains(module_names, name)) return std::string(name) + "_";
-    return std::string(name);
+    std::string local;
+    append_local_type_name(local, name, module_names);
+    return local;
+}
+
+void append_local_type_name(std::string& out, std::string_view name,
+                            std::span<const std::string_view> module_names) {
+    out += name;
+    if (is_local_renamed(name, module_names)) out += '_';
 }
 
 std::string type_import(std::string_view name, std::span<const std::string_view> module_names) {
