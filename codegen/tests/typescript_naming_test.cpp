@@ -130,6 +130,13 @@ TEST(GroupNames, FormsEveryNameFromTheGroupsPascalForm) {
     EXPECT_EQ(names.store, "createTodoListContext");
 }
 
+TEST(GroupNames, StageOnesNamesAreTheGroupsOwn) {
+    const ContextNames names = context_names("TodoList");
+    EXPECT_EQ(names.fetch, "fetchTodoListContext");
+    EXPECT_EQ(names.data, "TodoListContextData");
+    EXPECT_EQ(names.params, "TodoListContextParams");
+}
+
 TEST(GroupNames, GivesTheGlobalGroupsProviderItsOwnName) {
     const GroupNames names = group_names("global");
     EXPECT_EQ(names.provider, "GlobalContextProvider");

@@ -2,6 +2,8 @@
 
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
 #include "emit/code_points.hpp"
 
 namespace zolva::emit {
@@ -20,6 +22,19 @@ void fold_case_into(std::string& folded, std::string_view text) {
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
         .foldCase()
         .toUTF8String(folded);
+}
+
+constexpr std::size_t kTextBlock = 64 * 1024;
+
+// A copy of `text` that lives as long as the claims: the maps key by views, and a block, reserved once,
+// never moves its characters.
+std::string_view keep(std::vector<std::string>& texts, std::string_view text) {
+    if (texts.empty() || texts.back().capacity() - texts.back().size() < text.size())
+        texts.emplace_back().reserve(std::max(kTextBlock, text.size()));
+    std::string& block = texts.back();
+    const std::size_t at = block.size();
+    block.append(text);
+    return std::string_view(block).substr(at);
 }
 
 void append_named(std::string& text, std::string_view kind, std::string_view name) {
@@ -55,9 +70,13 @@ std::string describe(const Item& item) {
 
 Result<void> claim_file(Claims& claims, std::string_view path, const Item& item) {
     fold_case_into(claims.key, path);
-    auto [at, fresh] = claims.files.try_emplace(claims.key, Claims::Holder{std::string(path), item});
-    if (fresh) return {};
-    const Claims::Holder& holder = at->second;
+    auto found = claims.files.find(claims.key);
+    if (found == claims.files.end()) {
+        const std::string_view key = keep(claims.texts, claims.key);
+        claims.files.emplace(key, Claims::Holder{key == path ? key : keep(claims.texts, path), item});
+        return {};
+    }
+    const Claims::Holder& holder = found->second;
     if (holder.name == path)
         return fail(describe(holder.item) + " and " + describe(item) + " both write " + quote(path));
     return fail(describe(holder.item) + " and " + describe(item) + " write " + quote(holder.name) + " and " +
@@ -68,9 +87,12 @@ Result<void> claim_identifier(Claims& claims, std::string_view scope, std::strin
                               const Item& item) {
     std::string& key = claims.key;
     key.assign(scope).append(1, '\0').append(identifier);
-    auto [at, fresh] = claims.identifiers.try_emplace(key, item);
-    if (fresh) return {};
-    return fail(describe(at->second) + " and " + describe(item) + " both become " + quote(identifier) +
+    auto found = claims.identifiers.find(key);
+    if (found == claims.identifiers.end()) {
+        claims.identifiers.emplace(keep(claims.texts, key), item);
+        return {};
+    }
+    return fail(describe(found->second) + " and " + describe(item) + " both become " + quote(identifier) +
                 " in " + std::string(scope));
 }
 

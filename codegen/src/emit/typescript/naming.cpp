@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
@@ -68,7 +69,9 @@ bool is_reserved_name(std::string_view name) { return contains(kReservedNames, n
 bool is_ts_module_stem(std::string_view stem) { return !stem.empty() && !stem.ends_with(".d"); }
 
 std::string property_name(std::string_view name) {
-    return is_identifier_name(name) ? std::string(name) : single_quoted(name);
+    std::string out;
+    append_property_name(out, name);
+    return out;
 }
 
 void append_property_name(std::string& out, std::string_view name) {
@@ -128,12 +131,21 @@ Result<TypeRenames> declared_type_renames(std::span<const std::string_view> name
     return renames;
 }
 
+ContextNames context_names(std::string_view pascal) {
+    std::string fetch, data, params;
+    fetch.append("fetch").append(pascal).append("Context");
+    data.append(pascal).append("ContextData");
+    params.append(pascal).append("ContextParams");
+    return {std::move(fetch), std::move(data), std::move(params)};
+}
+
 GroupNames group_names(std::string_view group) {
     const std::string pascal = pascal_case(group);
+    auto [fetch, data, params] = context_names(pascal);
     return {pascal,
-            "fetch" + pascal + "Context",
-            pascal + "ContextData",
-            pascal + "ContextParams",
+            std::move(fetch),
+            std::move(data),
+            std::move(params),
             "use" + pascal + "Context",
             pascal + "Ctx",
             pascal + (group == kGlobalGroup ? "ContextProvider" : "Context"),

@@ -54,6 +54,14 @@ Result<TypeRenames> declared_type_renames(std::span<const std::string_view> name
 // The group whose provider React mounts inside the root provider.
 inline constexpr std::string_view kGlobalGroup = "global";
 
+// The names stage 1 exports for a context group, from the group's Pascal form.
+struct ContextNames {
+    std::string fetch;   // fetch<G>Context
+    std::string data;    // <G>ContextData
+    std::string params;  // <G>ContextParams
+};
+ContextNames context_names(std::string_view pascal);
+
 // Every name the TypeScript output forms from a context group's name, formed here only.
 struct GroupNames {
     std::string pascal;    // the group's Pascal form, as headings show it

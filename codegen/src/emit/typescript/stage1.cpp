@@ -144,7 +144,7 @@ constexpr std::array<std::string_view, 3> kCallModuleNames{"Promise", "zolvaCall
 // A context group's module. The path moves into the emitted file.
 struct ContextModule {
     std::string path;
-    GroupNames names;
+    ContextNames names;
     const std::string* name;
     const ir::ZolvaContext* context;
     std::span<const ir::ZolvaFunction* const> functions;
@@ -250,8 +250,8 @@ Result<void> plan_contexts(const ir::ZolvaIR& ir, Claims& claims, Stage1View& vi
     view.members = members_by_context(ir.functions);
     view.contexts.reserve(ir.contexts.size());
     for (const auto& [name, context] : ir.contexts) {
-        view.contexts.push_back({file_path("contexts", name), group_names(name), &name, &context,
-                                 members_of(view.members, name)});
+        view.contexts.push_back({file_path("contexts", name), context_names(pascal_case(name)), &name,
+                                 &context, members_of(view.members, name)});
         if (auto claimed = claim_context(claims, view.contexts.back()); !claimed) return claimed;
     }
     return {};
