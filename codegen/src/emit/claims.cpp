@@ -70,12 +70,11 @@ std::string describe(const Item& item) {
 
 Result<void> claim_file(Claims& claims, std::string_view path, const Item& item) {
     fold_case_into(claims.key, path);
-    auto found = claims.files.find(claims.key);
-    if (found == claims.files.end()) {
-        const std::string_view key = keep(claims.texts, claims.key);
-        claims.files.emplace(key, Claims::Holder{key == path ? key : keep(claims.texts, path), item});
-        return {};
-    }
+    // Kept before the lookup, so that the key is hashed once; a claim that fails leaves its copy unused.
+    const std::string_view key = keep(claims.texts, claims.key);
+    auto [found, fresh] =
+        claims.files.try_emplace(key, Claims::Holder{key == path ? key : keep(claims.texts, path), item});
+    if (fresh) return {};
     const Claims::Holder& holder = found->second;
     if (holder.name == path)
         return fail(describe(holder.item) + " and " + describe(item) + " both write " + quote(path));
@@ -87,11 +86,8 @@ Result<void> claim_identifier(Claims& claims, std::string_view scope, std::strin
                               const Item& item) {
     std::string& key = claims.key;
     key.assign(scope).append(1, '\0').append(identifier);
-    auto found = claims.identifiers.find(key);
-    if (found == claims.identifiers.end()) {
-        claims.identifiers.emplace(keep(claims.texts, key), item);
-        return {};
-    }
+    auto [found, fresh] = claims.identifiers.try_emplace(keep(claims.texts, key), item);
+    if (fresh) return {};
     return fail(describe(found->second) + " and " + describe(item) + " both become " + quote(identifier) +
                 " in " + std::string(scope));
 }
