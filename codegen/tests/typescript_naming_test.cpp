@@ -60,6 +60,8 @@ TEST(StringLiterals, EscapeTheQuoteBackslashesAndControlCharacters) {
         {std::string("nul\0bell\a\x7f", 10), "'nul\\x00bell\\x07\\x7F'"},
         {"line\u2028para\u2029", "'line\\u2028para\\u2029'"},
         {"naïve 日本語", "'naïve 日本語'"},
+        {"en\u2013dash \u2014 a\u2028", "'en\u2013dash \u2014 a\\u2028'"},
+        {"x\xE2\x80", "'x\xE2\x80'"},
     };
     for (const auto& c : single) EXPECT_EQ(single_quoted(c.input), c.expected) << c.input;
     EXPECT_EQ(double_quoted("say \"hi\" it's"), "\"say \\\"hi\\\" it's\"");

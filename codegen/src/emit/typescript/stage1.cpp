@@ -480,6 +480,16 @@ std::string render_index(const Stage1View& view) {
                                        {"Adapters", adapters}});
 }
 
+// The modules of the groups; their part of the view is dropped once they are rendered.
+void render_contexts(std::vector<EmittedFile>& files, std::string& scratch,
+                     std::vector<ContextModule> contexts, MembersByContext) {
+    for (auto& module : contexts) files.push_back({std::move(module.path), render_context(scratch, module)});
+}
+
+void render_calls(std::vector<EmittedFile>& files, std::string& scratch, std::vector<CallModule> calls) {
+    for (auto& module : calls) files.push_back({std::move(module.path), render_call(scratch, module)});
+}
+
 // The two large modules are rendered first, while little else is held; every module's path moves from
 // the view into its file.
 std::vector<EmittedFile> render(const ir::ZolvaIR& ir, Stage1View view) {
@@ -488,9 +498,8 @@ std::vector<EmittedFile> render(const ir::ZolvaIR& ir, Stage1View view) {
     std::string index = render_index(view);
     files.push_back({"types.ts", render_types(ir, view.renames)});
     std::string scratch;
-    for (auto& module : view.contexts)
-        files.push_back({std::move(module.path), render_context(scratch, module)});
-    for (auto& module : view.calls) files.push_back({std::move(module.path), render_call(scratch, module)});
+    render_contexts(files, scratch, std::move(view.contexts), std::move(view.members));
+    render_calls(files, scratch, std::move(view.calls));
     files.push_back({"index.ts", std::move(index)});
     return files;
 }
