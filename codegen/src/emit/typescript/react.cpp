@@ -486,6 +486,32 @@ void render_root(std::string& out, const ReactView& view) {
         render_into(out, kRootWithGlobal, {{"Provider", view.global.front().names.provider}});
 }
 
+// A little more than a group's section takes: the longer template whole, every name three times at most.
+std::size_t estimated_size(const GroupView& group) {
+    const GroupNames& names = group.names;
+    std::size_t size =
+        std::max(kGlobalSection.size(), kGroupSection.size()) +
+        3 * (names.pascal.size() + names.data.size() + names.hook.size() + names.context.size() +
+             names.provider.size() + names.fetch.size() + group.name.size() + group.rest.size() +
+             group.props.size() + group.registered.size() + group.fetched.size());
+    for (const auto& hook : group.hooks)
+        size +=
+            kValueHook.size() + hook.hook.size() + hook.output.size() + hook.slot.size() + names.hook.size();
+    return size;
+}
+
+// A little more than the module takes, so that its text is allocated once.
+std::size_t estimated_size(const ReactView& view) {
+    std::size_t size = kModule.size() + kBanner.size() + kSubscription.size() + kMutation.size() +
+                       import_block_size(view.imports) + import_block_size({&view.index_import, 1});
+    for (const auto* groups : {&view.global, &view.groups})
+        for (const auto& group : *groups) size += estimated_size(group);
+    for (const auto& call : view.calls)
+        size += std::max(kMutationWithInput.size(), kMutationWithoutInput.size()) + call.names.hook.size() +
+                3 * call.names.call.size();
+    return size;
+}
+
 std::string render(const ReactView& view) {
     auto imports = [&](std::string& out) { render_import_block(out, view.imports); };
     auto index = [&](std::string& out) { render_import_block(out, {&view.index_import, 1}); };
@@ -505,15 +531,19 @@ std::string render(const ReactView& view) {
         for (const auto& call : view.calls) render_mutation_hook(out, call);
     };
     auto root = [&](std::string& out) { render_root(out, view); };
-    return emit::render(kModule, {{"Banner", kBanner},
-                                  {"Imports", imports},
-                                  {"IndexImport", index},
-                                  {"Subscription", subscription},
-                                  {"Mutation", mutation},
-                                  {"GlobalGroup", global_group},
-                                  {"Groups", groups},
-                                  {"MutationHooks", mutation_hooks},
-                                  {"Root", root}});
+    std::string out;
+    out.reserve(estimated_size(view));
+    render_into(out, kModule,
+                {{"Banner", kBanner},
+                 {"Imports", imports},
+                 {"IndexImport", index},
+                 {"Subscription", subscription},
+                 {"Mutation", mutation},
+                 {"GlobalGroup", global_group},
+                 {"Groups", groups},
+                 {"MutationHooks", mutation_hooks},
+                 {"Root", root}});
+    return out;
 }
 
 constexpr std::string_view kOwnedPaths[]{"react.tsx"};

@@ -124,6 +124,19 @@ void render_store_factory(std::string& out, const StoreView& store) {
                  {"Fetch", store.names.fetch}});
 }
 
+// A little more than the module takes, so that its text is allocated once: every template whole and
+// every name as often as it is written.
+std::size_t estimated_size(const SvelteView& view) {
+    std::size_t size = kModule.size() + kBanner.size() + import_block_size(view.runtime_imports) +
+                       import_block_size({&view.index_import, 1});
+    for (const auto& store : view.stores)
+        size += kStoreFactory.size() + store.names.store.size() + store.param_decl.size() +
+                store.names.data.size() + store.name.size() + 2 * store.params.size() +
+                store.names.fetch.size();
+    for (const auto& call : view.calls) size += kCallReexport.size() + call.size();
+    return size;
+}
+
 std::string render(const SvelteView& view) {
     auto runtime_imports = [&](std::string& out) { render_import_block(out, view.runtime_imports); };
     auto index_import = [&](std::string& out) { render_import_block(out, {&view.index_import, 1}); };
@@ -133,11 +146,15 @@ std::string render(const SvelteView& view) {
     auto call_reexports = [&](std::string& out) {
         for (const auto& call : view.calls) render_into(out, kCallReexport, {{"Call", call}});
     };
-    return emit::render(kModule, {{"Banner", kBanner},
-                                  {"RuntimeImports", runtime_imports},
-                                  {"IndexImport", index_import},
-                                  {"StoreFactories", store_factories},
-                                  {"CallReexports", call_reexports}});
+    std::string out;
+    out.reserve(estimated_size(view));
+    render_into(out, kModule,
+                {{"Banner", kBanner},
+                 {"RuntimeImports", runtime_imports},
+                 {"IndexImport", index_import},
+                 {"StoreFactories", store_factories},
+                 {"CallReexports", call_reexports}});
+    return out;
 }
 
 constexpr std::string_view kOwnedPaths[]{"svelte.ts"};

@@ -304,6 +304,26 @@ void render_mutation(std::string& out, const MutationView& view) {
                  {"Args", view.args}});
 }
 
+// A little more than the module takes, so that its text is allocated once: every template whole, its
+// placeholders standing for the indents, and every name as often as it is written.
+std::size_t estimated_size(const VueView& view) {
+    std::size_t size = kModule.size() + kBanner.size() + kSameParams.size() +
+                       import_block_size(view.runtime_imports) + import_block_size({&view.index_import, 1});
+    for (const auto& composable : view.composables) {
+        const GroupNames& names = composable.names;
+        size += kComposable.size() + kFollow.size() + names.hook.size() + composable.param_decl.size() +
+                names.data.size() +
+                2 * (names.params.size() + composable.name.size() + names.fetch.size() +
+                     composable.current.size());
+        for (const auto& member : composable.members)
+            size += kMemberValue.size() + member.camel.size() + member.slot.size() + member.output.size();
+    }
+    for (const auto& mutation : view.mutations)
+        size += kMutation.size() + mutation.names.hook.size() + mutation.arg_decl.size() +
+                mutation.names.call.size() + mutation.args.size();
+    return size;
+}
+
 std::string render(const VueView& view) {
     auto runtime_imports = [&](std::string& out) { render_import_block(out, view.runtime_imports); };
     auto index_import = [&](std::string& out) { render_import_block(out, {&view.index_import, 1}); };
@@ -316,12 +336,16 @@ std::string render(const VueView& view) {
     auto mutation_composables = [&](std::string& out) {
         for (const auto& mutation : view.mutations) render_mutation(out, mutation);
     };
-    return emit::render(kModule, {{"Banner", kBanner},
-                                  {"RuntimeImports", runtime_imports},
-                                  {"IndexImport", index_import},
-                                  {"SameParams", same_params},
-                                  {"Composables", composables},
-                                  {"MutationComposables", mutation_composables}});
+    std::string out;
+    out.reserve(estimated_size(view));
+    render_into(out, kModule,
+                {{"Banner", kBanner},
+                 {"RuntimeImports", runtime_imports},
+                 {"IndexImport", index_import},
+                 {"SameParams", same_params},
+                 {"Composables", composables},
+                 {"MutationComposables", mutation_composables}});
+    return out;
 }
 
 constexpr std::string_view kOwnedPaths[]{"vue.ts"};
