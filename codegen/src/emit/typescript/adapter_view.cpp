@@ -73,7 +73,8 @@ Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view modul
                                    std::span<const std::string_view> fixed_exports,
                                    const std::vector<ExportedName>& names,
                                    std::span<const std::string_view> module_names) {
-    Claims claims = claims_for(ir);
+    Claims claims;
+    claims.identifiers.reserve(fixed_exports.size() + ir.types.size() + names.size());
     for (std::string_view fixed : fixed_exports)
         if (auto claimed = claim_identifier(claims, "index.ts", fixed, {module}); !claimed) return claimed;
     for (const auto& [name, type] : ir.types)

@@ -357,9 +357,9 @@ bool provider_takes_params(const std::string& name, const ir::ZolvaContext& cont
     return name != kGlobalGroup && has_params(context);
 }
 
-GroupView plan_group(const AdapterSelection& selection, const GroupNames& names, const std::string& name,
+GroupView plan_group(const AdapterSelection& selection, GroupNames names, const std::string& name,
                      const ir::ZolvaContext& context, std::span<const std::string_view> module_names) {
-    GroupView group{names,
+    GroupView group{{},
                     value_hooks(members_of(selection.members, name), module_names),
                     single_quoted(name),
                     {},
@@ -373,23 +373,27 @@ GroupView plan_group(const AdapterSelection& selection, const GroupNames& names,
     }
     group.registered = takes_params ? "params" : "{}";
     group.fetched = param_expression(takes_params);
+    group.names = std::move(names);
     return group;
 }
 
 ReactView make_view(const ir::ZolvaIR& ir, AdapterSelection selection,
                     std::span<const std::string_view> module_names) {
     ReactView view;
-    std::size_t index = 0;
-    for (const auto& [name, context] : ir.contexts) {
-        GroupView group = plan_group(selection, selection.groups[index++], name, context, module_names);
-        (name == kGlobalGroup ? view.global : view.groups).push_back(std::move(group));
-    }
     view.has_groups = !ir.contexts.empty();
     const bool any_calls = !selection.calls.empty();
     view.imports = {used_imports(kReactModule, kReactImports, view.has_groups, any_calls),
                     used_imports(kRuntimeModule, kRuntimeImports, view.has_groups, any_calls)};
     view.index_import = index_import(ir, selection, provider_takes_params, selection.calls);
     append_member_output_imports(ir, view.index_import, module_names);
+    // The index import has taken its names: the groups' move into the view.
+    view.groups.reserve(ir.contexts.size());
+    std::size_t index = 0;
+    for (const auto& [name, context] : ir.contexts) {
+        GroupView group =
+            plan_group(selection, std::move(selection.groups[index++]), name, context, module_names);
+        (name == kGlobalGroup ? view.global : view.groups).push_back(std::move(group));
+    }
     view.calls = std::move(selection.calls);
     return view;
 }

@@ -1,5 +1,6 @@
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "emit/banner.hpp"
@@ -69,9 +70,10 @@ struct SvelteView {
 
 // ── Planning ──
 
-StoreView plan_store(const GroupNames& names, const std::string& name, const ir::ZolvaContext& context) {
-    StoreView store{names, single_quoted(name), param_expression(has_params(context)), {}};
+StoreView plan_store(GroupNames names, const std::string& name, const ir::ZolvaContext& context) {
+    StoreView store{{}, single_quoted(name), param_expression(has_params(context)), {}};
     if (has_params(context)) store.param_decl = "params: " + names.params;
+    store.names = std::move(names);
     return store;
 }
 
@@ -83,7 +85,7 @@ SvelteView make_view(const ir::ZolvaIR& ir, AdapterSelection selection, std::vec
     view.stores.reserve(ir.contexts.size());
     std::size_t index = 0;
     for (const auto& [name, context] : ir.contexts)
-        view.stores.push_back(plan_store(selection.groups[index++], name, context));
+        view.stores.push_back(plan_store(std::move(selection.groups[index++]), name, context));
     view.calls.reserve(selection.calls.size());
     for (auto& call : selection.calls) view.calls.push_back(std::move(call.names.call));
     return view;
