@@ -24,13 +24,18 @@ void fold_case_into(std::string& folded, std::string_view text) {
         .toUTF8String(folded);
 }
 
-constexpr std::size_t kTextBlock = 64 * 1024;
+// Blocks double from the first to the largest: a scope of a few names takes little.
+constexpr std::size_t kFirstTextBlock = 256;
+constexpr std::size_t kLargestTextBlock = 64 * 1024;
 
-// A copy of `text` that lives as long as the claims: the maps key by views, and a block, reserved once,
-// never moves its characters.
+// A copy of `text` that lives as long as the claims: the maps key by views, and a block, reserved once on
+// the heap (it is longer than a string holds in itself), never moves its characters.
 std::string_view keep(std::vector<std::string>& texts, std::string_view text) {
-    if (texts.empty() || texts.back().capacity() - texts.back().size() < text.size())
-        texts.emplace_back().reserve(std::max(kTextBlock, text.size()));
+    if (texts.empty() || texts.back().capacity() - texts.back().size() < text.size()) {
+        const std::size_t size =
+            texts.empty() ? kFirstTextBlock : std::min(kLargestTextBlock, 2 * texts.back().capacity());
+        texts.emplace_back().reserve(std::max(size, text.size()));
+    }
     std::string& block = texts.back();
     const std::size_t at = block.size();
     block.append(text);
