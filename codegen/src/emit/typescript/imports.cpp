@@ -20,7 +20,14 @@ import {{Type}}{
 constexpr std::size_t kNameSeparatorSize = 6;
 
 void render_import(std::string& out, const Import& import) {
-    const std::string names = import.spread ? join(import.names, ",\n") + "," : join(import.names, ", ");
+    auto names = [&](std::string& text) {
+        const std::string_view separator = import.spread ? ",\n" : ", ";
+        for (std::size_t i = 0; i < import.names.size(); ++i) {
+            if (i) text += separator;
+            text += import.names[i];
+        }
+        if (import.spread) text += ',';
+    };
     render_into(out, import.spread ? kSpreadImport : kImportLine,
                 {{"Type", import.types_only ? "type " : ""}, {"Names", names}, {"Module", import.module}});
 }
