@@ -60,6 +60,8 @@ TEST(StringLiterals, EscapeTheQuoteBackslashesAndControlCharacters) {
         {std::string("nul\0bell\a\x7f", 10), "'nul\\x00bell\\x07\\x7F'"},
         {"line\u2028para\u2029", "'line\\u2028para\\u2029'"},
         {"naïve 日本語", "'naïve 日本語'"},
+        {"en\u2013dash \u2014 a\u2028", "'en\u2013dash \u2014 a\\u2028'"},
+        {"x\xE2\x80", "'x\xE2\x80'"},
     };
     for (const auto& c : single) EXPECT_EQ(single_quoted(c.input), c.expected) << c.input;
     EXPECT_EQ(double_quoted("say \"hi\" it's"), "\"say \\\"hi\\\" it's\"");
@@ -128,6 +130,13 @@ TEST(GroupNames, FormsEveryNameFromTheGroupsPascalForm) {
     EXPECT_EQ(names.context, "TodoListCtx");
     EXPECT_EQ(names.provider, "TodoListContext");
     EXPECT_EQ(names.store, "createTodoListContext");
+}
+
+TEST(GroupNames, StageOnesNamesAreTheGroupsOwn) {
+    const ContextNames names = context_names("TodoList");
+    EXPECT_EQ(names.fetch, "fetchTodoListContext");
+    EXPECT_EQ(names.data, "TodoListContextData");
+    EXPECT_EQ(names.params, "TodoListContextParams");
 }
 
 TEST(GroupNames, GivesTheGlobalGroupsProviderItsOwnName) {

@@ -2,6 +2,8 @@
 
 #include <unicode/unistr.h>
 
+#include <algorithm>
+
 #include "emit/code_points.hpp"
 
 namespace zolva::emit {
@@ -20,6 +22,24 @@ void fold_case_into(std::string& folded, std::string_view text) {
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
         .foldCase()
         .toUTF8String(folded);
+}
+
+// Blocks double from the first to the largest: a scope of a few names takes little.
+constexpr std::size_t kFirstTextBlock = 256;
+constexpr std::size_t kLargestTextBlock = 64 * 1024;
+
+// A copy of `text` that lives as long as the claims: the maps key by views, and a block, reserved once on
+// the heap (it is longer than a string holds in itself), never moves its characters.
+std::string_view keep(std::vector<std::string>& texts, std::string_view text) {
+    if (texts.empty() || texts.back().capacity() - texts.back().size() < text.size()) {
+        const std::size_t size =
+            texts.empty() ? kFirstTextBlock : std::min(kLargestTextBlock, 2 * texts.back().capacity());
+        texts.emplace_back().reserve(std::max(size, text.size()));
+    }
+    std::string& block = texts.back();
+    const std::size_t at = block.size();
+    block.append(text);
+    return std::string_view(block).substr(at);
 }
 
 void append_named(std::string& text, std::string_view kind, std::string_view name) {
@@ -55,9 +75,12 @@ std::string describe(const Item& item) {
 
 Result<void> claim_file(Claims& claims, std::string_view path, const Item& item) {
     fold_case_into(claims.key, path);
-    auto [at, fresh] = claims.files.try_emplace(claims.key, Claims::Holder{std::string(path), item});
+    // Kept before the lookup, so that the key is hashed once; a claim that fails leaves its copy unused.
+    const std::string_view key = keep(claims.texts, claims.key);
+    auto [found, fresh] =
+        claims.files.try_emplace(key, Claims::Holder{key == path ? key : keep(claims.texts, path), item});
     if (fresh) return {};
-    const Claims::Holder& holder = at->second;
+    const Claims::Holder& holder = found->second;
     if (holder.name == path)
         return fail(describe(holder.item) + " and " + describe(item) + " both write " + quote(path));
     return fail(describe(holder.item) + " and " + describe(item) + " write " + quote(holder.name) + " and " +
@@ -68,9 +91,9 @@ Result<void> claim_identifier(Claims& claims, std::string_view scope, std::strin
                               const Item& item) {
     std::string& key = claims.key;
     key.assign(scope).append(1, '\0').append(identifier);
-    auto [at, fresh] = claims.identifiers.try_emplace(key, item);
+    auto [found, fresh] = claims.identifiers.try_emplace(keep(claims.texts, key), item);
     if (fresh) return {};
-    return fail(describe(at->second) + " and " + describe(item) + " both become " + quote(identifier) +
+    return fail(describe(found->second) + " and " + describe(item) + " both become " + quote(identifier) +
                 " in " + std::string(scope));
 }
 

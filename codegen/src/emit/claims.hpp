@@ -1,8 +1,10 @@
 #pragma once
 
+#include <tsl/ordered_map.h>
+
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "error.hpp"
 #include "ir.hpp"
@@ -26,12 +28,13 @@ std::string describe(const Item& item);
 // to claim a name keeps it; a second claim fails, naming both items.
 struct Claims {
     struct Holder {
-        std::string name;
+        std::string_view name;
         Item item;
     };
-    std::unordered_map<std::string, Holder> files;      // keyed by the path without letter case
-    std::unordered_map<std::string, Item> identifiers;  // keyed by scope and identifier
-    std::string key;                                    // the key being looked up
+    tsl::ordered_map<std::string_view, Holder> files;      // keyed by the path without letter case
+    tsl::ordered_map<std::string_view, Item> identifiers;  // keyed by scope and identifier
+    std::vector<std::string> texts;  // the keys' and paths' characters, in blocks that never move
+    std::string key;                 // the key being looked up
 };
 
 // Claims with room for every name a target may give out for the model, so that the maps never grow

@@ -153,4 +153,10 @@ std::string render(std::string_view template_text, Substitutions values) {
     return out;
 }
 
+std::string render_fitted(std::string& scratch, std::string_view template_text, Substitutions values) {
+    scratch.clear();
+    render_into(scratch, template_text, values);
+    return scratch;
+}
+
 }  // namespace zolva::emit

@@ -43,6 +43,9 @@ using Substitutions = std::initializer_list<Fill>;
 // and every fill a placeholder: anything else is a bug that stops the program in every build.
 std::string render(std::string_view template_text, Substitutions values);
 void render_into(std::string& out, std::string_view template_text, Substitutions values);
+// Renders into `scratch`, reused from file to file, and returns a copy of just its length: one of
+// thousands of small files keeps no room it does not use.
+std::string render_fitted(std::string& scratch, std::string_view template_text, Substitutions values);
 
 using zolva::join;
 

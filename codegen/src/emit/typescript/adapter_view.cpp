@@ -1,6 +1,7 @@
 #include "emit/typescript/adapter_view.hpp"
 
 #include <unordered_set>
+#include <vector>
 
 #include "emit/claims.hpp"
 #include "emit/selection.hpp"
@@ -56,10 +57,13 @@ std::string_view param_expression(bool has_params) { return has_params ? "params
 
 void append_member_output_imports(const ir::ZolvaIR& ir, Import& import,
                                   std::span<const std::string_view> module_names) {
+    std::vector<std::string_view> outputs;
     std::unordered_set<std::string_view> taken;
     for (const auto& function : ir.functions)
-        if (function.context && taken.insert(function.output).second)
-            import.names.push_back("type " + type_import(function.output, module_names));
+        if (function.context && taken.insert(function.output).second) outputs.push_back(function.output);
+    import.names.reserve(import.names.size() + outputs.size());
+    for (std::string_view output : outputs)
+        import.names.push_back("type " + type_import(output, module_names));
 }
 
 std::vector<std::string> identifiers_of(const std::vector<ExportedName>& names) {
@@ -73,7 +77,8 @@ Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view modul
                                    std::span<const std::string_view> fixed_exports,
                                    const std::vector<ExportedName>& names,
                                    std::span<const std::string_view> module_names) {
-    Claims claims = claims_for(ir);
+    Claims claims;
+    claims.identifiers.reserve(fixed_exports.size() + ir.types.size() + names.size());
     for (std::string_view fixed : fixed_exports)
         if (auto claimed = claim_identifier(claims, "index.ts", fixed, {module}); !claimed) return claimed;
     for (const auto& [name, type] : ir.types)

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "emit/banner.hpp"
@@ -96,8 +97,12 @@ struct ChannelView {
     bool has_django = false;
 };
 
+// A type the channels module declares, as the model holds it.
+using DeclaredType = std::pair<std::string_view, const ir::NamedType*>;
+
 struct ChannelsView {
-    std::vector<Declaration> declarations;
+    std::vector<DeclaredType> declarations;
+    TypeRenames renames;
     std::vector<ChannelView> channels;
     Import types_import;  // into the hooks module
 };
@@ -173,9 +178,8 @@ std::vector<std::string_view> referenced_names(const ir::NamedType& type) {
 
 // The declared types the channels name, then every declared type those refer to, each once in order of
 // discovery: the module imports nothing, so what it mentions it declares.
-std::vector<std::pair<std::string_view, const ir::NamedType*>> declared_types(
-    const ir::ZolvaIR& ir, const std::vector<std::string_view>& names) {
-    std::vector<std::pair<std::string_view, const ir::NamedType*>> declared;
+std::vector<DeclaredType> declared_types(const ir::ZolvaIR& ir, const std::vector<std::string_view>& names) {
+    std::vector<DeclaredType> declared;
     std::unordered_set<std::string_view> seen;
     auto declare = [&](std::string_view name) {
         auto found = ir.types.find(std::string(name));
@@ -188,18 +192,16 @@ std::vector<std::pair<std::string_view, const ir::NamedType*>> declared_types(
     return declared;
 }
 
-Result<std::vector<Declaration>> plan_declarations(const ir::ZolvaIR& ir,
-                                                   const std::vector<std::string_view>& names) {
-    auto declared = declared_types(ir, names);
+Result<void> plan_declarations(const ir::ZolvaIR& ir, const std::vector<std::string_view>& names,
+                               ChannelsView& view) {
+    view.declarations = declared_types(ir, names);
     std::vector<std::string_view> declared_names;
-    declared_names.reserve(declared.size());
-    for (auto [name, type] : declared) declared_names.push_back(name);
+    declared_names.reserve(view.declarations.size());
+    for (auto [name, type] : view.declarations) declared_names.push_back(name);
     auto renames = declared_type_renames(declared_names, "channels.ts");
     if (!renames) return pass_on(renames);
-    std::vector<Declaration> declarations;
-    declarations.reserve(declared.size());
-    for (auto [name, type] : declared) declarations.push_back(plan_declaration(name, *type, *renames));
-    return declarations;
+    view.renames = std::move(*renames);
+    return {};
 }
 
 std::vector<std::string> hook_imports(const std::vector<std::string_view>& names,
@@ -233,9 +235,7 @@ Result<ChannelsView> plan(const ir::ZolvaIR& ir) {
     auto module_names = hooks_module_names(ir.channels);
     for (const auto& channel : ir.channels) view.channels.push_back(make_channel_view(channel, module_names));
     std::vector<std::string_view> names = named_types(ir.channels);
-    auto declarations = plan_declarations(ir, names);
-    if (!declarations) return pass_on(declarations);
-    view.declarations = std::move(*declarations);
+    if (auto planned = plan_declarations(ir, names, view); !planned) return pass_on(planned);
     view.types_import = {kTypesModuleSpecifier, hook_imports(names, module_names), true};
     return view;
 }
@@ -267,16 +267,16 @@ void render_registry_entry(std::string& out, const ChannelView& view) {
 }
 
 // The declarations, with an empty line between two.
-void render_declarations(std::string& out, const std::vector<Declaration>& declarations) {
-    if (declarations.empty()) out += kNoDeclarations;
-    for (std::size_t i = 0; i < declarations.size(); ++i) {
+void render_declarations(std::string& out, const ChannelsView& view) {
+    if (view.declarations.empty()) out += kNoDeclarations;
+    for (std::size_t i = 0; i < view.declarations.size(); ++i) {
         if (i) out += '\n';
-        render_declaration(out, declarations[i]);
+        render_declaration(out, view.declarations[i].first, *view.declarations[i].second, view.renames);
     }
 }
 
 std::string render_types_module(const ChannelsView& view) {
-    auto declarations = [&](std::string& out) { render_declarations(out, view.declarations); };
+    auto declarations = [&](std::string& out) { render_declarations(out, view); };
     auto entries = [&](std::string& out) {
         for (const auto& channel : view.channels) render_registry_entry(out, channel);
     };

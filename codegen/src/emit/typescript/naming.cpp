@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "emit/casing.hpp"
 #include "emit/claims.hpp"
@@ -40,13 +41,23 @@ bool contains(std::span<const std::string_view> names, std::string_view name) {
 
 // Escapes what a string literal cannot hold as it stands: the quote, backslashes, control characters
 // and the line terminators U+2028 and U+2029.
-std::string quoted(std::string_view text, char quote) {
-    std::string out(1, quote);
+void append_quoted(std::string& out, std::string_view text, char quote) {
+    out += quote;
     append_escaped(
         out, text,
         {.quote = quote, .upper_case_hex = true, .escape_delete = true, .escape_line_separators = true});
     out += quote;
+}
+
+std::string quoted(std::string_view text, char quote) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    append_quoted(out, text, quote);
     return out;
+}
+
+bool is_local_renamed(std::string_view name, std::span<const std::string_view> module_names) {
+    return is_reserved_name(name) || contains(module_names, name);
 }
 
 }  // namespace
@@ -58,7 +69,16 @@ bool is_reserved_name(std::string_view name) { return contains(kReservedNames, n
 bool is_ts_module_stem(std::string_view stem) { return !stem.empty() && !stem.ends_with(".d"); }
 
 std::string property_name(std::string_view name) {
-    return is_identifier_name(name) ? std::string(name) : single_quoted(name);
+    std::string out;
+    append_property_name(out, name);
+    return out;
+}
+
+void append_property_name(std::string& out, std::string_view name) {
+    if (is_identifier_name(name))
+        out += name;
+    else
+        append_quoted(out, name, '\'');
 }
 
 std::string property_access(std::string_view name) {
@@ -66,6 +86,8 @@ std::string property_access(std::string_view name) {
 }
 
 std::string single_quoted(std::string_view text) { return quoted(text, '\''); }
+
+void append_single_quoted(std::string& out, std::string_view text) { append_quoted(out, text, '\''); }
 
 std::string double_quoted(std::string_view text) { return quoted(text, '"'); }
 
@@ -79,8 +101,15 @@ std::string comment_text(std::string_view text) {
 }
 
 std::string local_type_name(std::string_view name, std::span<const std::string_view> module_names) {
-    if (is_reserved_name(name) || contains(module_names, name)) return std::string(name) + "_";
-    return std::string(name);
+    std::string local;
+    append_local_type_name(local, name, module_names);
+    return local;
+}
+
+void append_local_type_name(std::string& out, std::string_view name,
+                            std::span<const std::string_view> module_names) {
+    out += name;
+    if (is_local_renamed(name, module_names)) out += '_';
 }
 
 std::string type_import(std::string_view name, std::span<const std::string_view> module_names) {
@@ -102,12 +131,21 @@ Result<TypeRenames> declared_type_renames(std::span<const std::string_view> name
     return renames;
 }
 
+ContextNames context_names(std::string_view pascal) {
+    std::string fetch, data, params;
+    fetch.append("fetch").append(pascal).append("Context");
+    data.append(pascal).append("ContextData");
+    params.append(pascal).append("ContextParams");
+    return {std::move(fetch), std::move(data), std::move(params)};
+}
+
 GroupNames group_names(std::string_view group) {
     const std::string pascal = pascal_case(group);
+    auto [fetch, data, params] = context_names(pascal);
     return {pascal,
-            "fetch" + pascal + "Context",
-            pascal + "ContextData",
-            pascal + "ContextParams",
+            std::move(fetch),
+            std::move(data),
+            std::move(params),
             "use" + pascal + "Context",
             pascal + "Ctx",
             pascal + (group == kGlobalGroup ? "ContextProvider" : "Context"),

@@ -25,10 +25,12 @@ bool is_ts_module_stem(std::string_view stem);
 
 // A member name of an interface or object literal: the name itself, or a single-quoted literal.
 std::string property_name(std::string_view name);
+void append_property_name(std::string& out, std::string_view name);
 // Member access after an optional chain's "?": ".name", or ".['name']".
 std::string property_access(std::string_view name);
 
 std::string single_quoted(std::string_view text);
+void append_single_quoted(std::string& out, std::string_view text);
 std::string double_quoted(std::string_view text);
 // Text inside a block comment, which can never end it.
 std::string comment_text(std::string_view text);
@@ -36,6 +38,8 @@ std::string comment_text(std::string_view text);
 // The name under which a module declares or imports a type: with "_" appended when it is reserved or
 // one of the names the module itself uses (globals, imports, helpers).
 std::string local_type_name(std::string_view name, std::span<const std::string_view> module_names);
+void append_local_type_name(std::string& out, std::string_view name,
+                            std::span<const std::string_view> module_names);
 // An import specifier for a type: "Name", or "Name as Local" when the two differ.
 std::string type_import(std::string_view name, std::span<const std::string_view> module_names);
 
@@ -49,6 +53,14 @@ Result<TypeRenames> declared_type_renames(std::span<const std::string_view> name
 
 // The group whose provider React mounts inside the root provider.
 inline constexpr std::string_view kGlobalGroup = "global";
+
+// The names stage 1 exports for a context group, from the group's Pascal form.
+struct ContextNames {
+    std::string fetch;   // fetch<G>Context
+    std::string data;    // <G>ContextData
+    std::string params;  // <G>ContextParams
+};
+ContextNames context_names(std::string_view pascal);
 
 // Every name the TypeScript output forms from a context group's name, formed here only.
 struct GroupNames {

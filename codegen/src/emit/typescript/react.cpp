@@ -357,9 +357,9 @@ bool provider_takes_params(const std::string& name, const ir::ZolvaContext& cont
     return name != kGlobalGroup && has_params(context);
 }
 
-GroupView plan_group(const AdapterSelection& selection, const GroupNames& names, const std::string& name,
+GroupView plan_group(const AdapterSelection& selection, GroupNames names, const std::string& name,
                      const ir::ZolvaContext& context, std::span<const std::string_view> module_names) {
-    GroupView group{names,
+    GroupView group{{},
                     value_hooks(members_of(selection.members, name), module_names),
                     single_quoted(name),
                     {},
@@ -373,23 +373,27 @@ GroupView plan_group(const AdapterSelection& selection, const GroupNames& names,
     }
     group.registered = takes_params ? "params" : "{}";
     group.fetched = param_expression(takes_params);
+    group.names = std::move(names);
     return group;
 }
 
 ReactView make_view(const ir::ZolvaIR& ir, AdapterSelection selection,
                     std::span<const std::string_view> module_names) {
     ReactView view;
-    std::size_t index = 0;
-    for (const auto& [name, context] : ir.contexts) {
-        GroupView group = plan_group(selection, selection.groups[index++], name, context, module_names);
-        (name == kGlobalGroup ? view.global : view.groups).push_back(std::move(group));
-    }
     view.has_groups = !ir.contexts.empty();
     const bool any_calls = !selection.calls.empty();
     view.imports = {used_imports(kReactModule, kReactImports, view.has_groups, any_calls),
                     used_imports(kRuntimeModule, kRuntimeImports, view.has_groups, any_calls)};
     view.index_import = index_import(ir, selection, provider_takes_params, selection.calls);
     append_member_output_imports(ir, view.index_import, module_names);
+    // The index import has taken its names: the groups' move into the view.
+    view.groups.reserve(ir.contexts.size());
+    std::size_t index = 0;
+    for (const auto& [name, context] : ir.contexts) {
+        GroupView group =
+            plan_group(selection, std::move(selection.groups[index++]), name, context, module_names);
+        (name == kGlobalGroup ? view.global : view.groups).push_back(std::move(group));
+    }
     view.calls = std::move(selection.calls);
     return view;
 }
@@ -486,6 +490,32 @@ void render_root(std::string& out, const ReactView& view) {
         render_into(out, kRootWithGlobal, {{"Provider", view.global.front().names.provider}});
 }
 
+// A little more than a group's section takes: the longer template whole, every name three times at most.
+std::size_t estimated_size(const GroupView& group) {
+    const GroupNames& names = group.names;
+    std::size_t size =
+        std::max(kGlobalSection.size(), kGroupSection.size()) +
+        3 * (names.pascal.size() + names.data.size() + names.hook.size() + names.context.size() +
+             names.provider.size() + names.fetch.size() + group.name.size() + group.rest.size() +
+             group.props.size() + group.registered.size() + group.fetched.size());
+    for (const auto& hook : group.hooks)
+        size +=
+            kValueHook.size() + hook.hook.size() + hook.output.size() + hook.slot.size() + names.hook.size();
+    return size;
+}
+
+// A little more than the module takes, so that its text is allocated once.
+std::size_t estimated_size(const ReactView& view) {
+    std::size_t size = kModule.size() + kBanner.size() + kSubscription.size() + kMutation.size() +
+                       import_block_size(view.imports) + import_block_size({&view.index_import, 1});
+    for (const auto* groups : {&view.global, &view.groups})
+        for (const auto& group : *groups) size += estimated_size(group);
+    for (const auto& call : view.calls)
+        size += std::max(kMutationWithInput.size(), kMutationWithoutInput.size()) + call.names.hook.size() +
+                3 * call.names.call.size();
+    return size;
+}
+
 std::string render(const ReactView& view) {
     auto imports = [&](std::string& out) { render_import_block(out, view.imports); };
     auto index = [&](std::string& out) { render_import_block(out, {&view.index_import, 1}); };
@@ -505,15 +535,19 @@ std::string render(const ReactView& view) {
         for (const auto& call : view.calls) render_mutation_hook(out, call);
     };
     auto root = [&](std::string& out) { render_root(out, view); };
-    return emit::render(kModule, {{"Banner", kBanner},
-                                  {"Imports", imports},
-                                  {"IndexImport", index},
-                                  {"Subscription", subscription},
-                                  {"Mutation", mutation},
-                                  {"GlobalGroup", global_group},
-                                  {"Groups", groups},
-                                  {"MutationHooks", mutation_hooks},
-                                  {"Root", root}});
+    std::string out;
+    out.reserve(estimated_size(view));
+    render_into(out, kModule,
+                {{"Banner", kBanner},
+                 {"Imports", imports},
+                 {"IndexImport", index},
+                 {"Subscription", subscription},
+                 {"Mutation", mutation},
+                 {"GlobalGroup", global_group},
+                 {"Groups", groups},
+                 {"MutationHooks", mutation_hooks},
+                 {"Root", root}});
+    return out;
 }
 
 constexpr std::string_view kOwnedPaths[]{"react.tsx"};

@@ -1,6 +1,9 @@
 #include "emit/typescript/stage1.hpp"
 
+#include <algorithm>
 #include <array>
+#include <span>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -138,29 +141,26 @@ constexpr std::string_view kTypesModuleSpecifier = "'../types'";
 constexpr std::array<std::string_view, 3> kContextModuleNames{"Promise", "zolvaFetch", "Record"};
 constexpr std::array<std::string_view, 3> kCallModuleNames{"Promise", "zolvaCall", "Record"};
 
+// A context group's module. The path moves into the emitted file.
 struct ContextModule {
     std::string path;
-    GroupNames names;
-    Import type_imports;
-    std::vector<MemberLine> members;
-    std::vector<MemberLine> params;
-    std::string name;    // a string literal
-    std::string module;  // the index's module specifier for it
+    ContextNames names;
+    const std::string* name;
+    const ir::ZolvaContext* context;
+    std::span<const ir::ZolvaFunction* const> functions;
 };
 
+// A function's call module. The path moves into the emitted file.
 struct CallModule {
     std::string path;
-    CallNames names;
-    Import type_imports;
-    std::string parameters;  // "args: <input>", or nothing
-    std::string_view arguments;
-    std::string output;
-    std::string name;    // a string literal
-    std::string module;  // the index's module specifier for it
+    std::string call;
+    const ir::ZolvaFunction* function;
 };
 
+// The names stage 1 gives out, checked; the texts that are the model's are rendered from the model.
 struct Stage1View {
-    std::vector<Declaration> declarations;
+    TypeRenames renames;
+    MembersByContext members;
     std::vector<ContextModule> contexts;
     std::vector<CallModule> calls;
     bool default_type = false;  // a type is named "default"
@@ -169,119 +169,11 @@ struct Stage1View {
 
 // ── Planning ──
 
-Declaration declared_as(std::string_view name, const TypeRenames& renames) {
-    Declaration declaration;
-    auto renamed = renames.find(name);
-    if (renamed == renames.end()) {
-        declaration.export_prefix = "export ";
-        declaration.name = name;
-    } else {
-        declaration.name = renamed->second;
-        declaration.exported_as = name;
-    }
-    return declaration;
-}
-
-std::vector<MemberLine> field_lines(const ir::body::Struct& body, const TypeRenames& renames) {
-    std::vector<MemberLine> lines;
-    lines.reserve(body.fields.size());
-    for (const auto& field : body.fields)
-        lines.push_back(
-            {property_name(field.name), ts_type_expression(field.shape, renames), is_optional(field)});
-    return lines;
-}
-
-std::string declared_type(const ir::NamedType& type, const TypeRenames& renames) {
-    std::string text;
-    if (const auto* list = std::get_if<ir::body::List>(&type.value))
-        append_list_type(text, list->element, renames);
-    else if (const auto* alias = std::get_if<ir::body::Alias>(&type.value))
-        append_type_expression(text, alias->target, renames);
-    else
-        append_enum_type(text, std::get<ir::body::Enum>(type.value).values);
-    return text;
-}
-
-// First occurrences, in order, each under the module's local name for it.
-std::vector<std::string> unique_imports(std::span<const std::string_view> names,
-                                        std::span<const std::string_view> module_names) {
-    std::vector<std::string> imports;
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(names.size());
-    for (std::string_view name : names)
-        if (seen.insert(name).second) imports.push_back(type_import(name, module_names));
-    return imports;
-}
-
-std::string promised_type(const ir::ZolvaFunction& function, std::span<const std::string_view> module_names) {
-    std::string type = local_type_name(function.output, module_names);
-    if (function.output_nullable) type += " | null";
-    return type;
-}
-
 std::string file_path(std::string_view dir, std::string_view stem) {
     std::string path;
     path.reserve(dir.size() + stem.size() + 4);
     path.append(dir).append("/").append(stem).append(".ts");
     return path;
-}
-
-std::string module_specifier(std::string_view dir, std::string_view stem) {
-    return single_quoted("./" + std::string(dir) + "/" + std::string(stem));
-}
-
-std::vector<MemberLine> param_lines(const ir::ZolvaContext& context) {
-    std::vector<MemberLine> lines;
-    lines.reserve(context.params.size());
-    for (const auto& [name, param] : context.params)
-        lines.push_back({property_name(name), std::string(ts_primitive(param.type)), !param.required});
-    return lines;
-}
-
-ContextModule plan_context(const std::string& name, const ir::ZolvaContext& context, GroupNames names,
-                           std::span<const ir::ZolvaFunction* const> functions) {
-    std::span<const std::string_view> module_names(kContextModuleNames);
-    if (!context.params.empty()) module_names = module_names.first(2);
-    std::vector<std::string_view> outputs;
-    std::vector<MemberLine> members;
-    outputs.reserve(functions.size());
-    members.reserve(functions.size());
-    for (const auto* function : functions) {
-        outputs.push_back(function->output);
-        members.push_back({property_name(function->name), promised_type(*function, module_names)});
-    }
-    return {file_path("contexts", name),
-            std::move(names),
-            {kTypesModuleSpecifier, unique_imports(outputs, module_names), true},
-            std::move(members),
-            param_lines(context),
-            single_quoted(name),
-            module_specifier("contexts", name)};
-}
-
-CallModule plan_call(const ir::ZolvaFunction& function, CallNames names) {
-    const std::string* named = ir::named_input(function);
-    const bool untyped = std::holds_alternative<ir::function_input::Untyped>(function.input);
-    std::span<const std::string_view> module_names(kCallModuleNames);
-    if (!untyped) module_names = module_names.first(2);
-    std::vector<std::string_view> imports;
-    if (named) imports.push_back(*named);
-    imports.push_back(function.output);
-    const std::string_view folder = call_folder(function);
-    CallModule call{file_path(folder, function.camel),
-                    std::move(names),
-                    {kTypesModuleSpecifier, unique_imports(imports, module_names), true},
-                    {},
-                    "{}",
-                    promised_type(function, module_names),
-                    single_quoted(function.name),
-                    module_specifier(folder, function.camel)};
-    if (ir::takes_input(function)) {
-        call.parameters =
-            "args: " + (named ? local_type_name(*named, module_names) : std::string(kUntypedInput));
-        call.arguments = "args";
-    }
-    return call;
 }
 
 // ── Claims ──
@@ -322,17 +214,16 @@ Result<void> claim_exported(Claims& claims, std::initializer_list<std::string_vi
     return {};
 }
 
-Result<void> claim_context(Claims& claims, const ContextModule& module, const std::string& name,
-                           std::span<const ir::ZolvaFunction* const> functions) {
-    const Item owner{"context group", name};
-    if (auto claimed = claim_module_file(claims, module.path, name, owner); !claimed) return claimed;
+Result<void> claim_context(Claims& claims, const ContextModule& module) {
+    const Item owner{"context group", *module.name};
+    if (auto claimed = claim_module_file(claims, module.path, *module.name, owner); !claimed) return claimed;
     if (auto claimed =
             claim_exported(claims, {module.names.fetch, module.names.data, module.names.params}, owner);
         !claimed)
         return claimed;
     Claims member_names;
     const std::string scope = "interface " + module.names.data;
-    for (const auto* function : functions)
+    for (const auto* function : module.functions)
         if (auto claimed =
                 claim_identifier(member_names, scope, function->name, {"function", function->name});
             !claimed)
@@ -340,42 +231,39 @@ Result<void> claim_context(Claims& claims, const ContextModule& module, const st
     return {};
 }
 
-Result<void> claim_call(Claims& claims, const CallModule& module, const ir::ZolvaFunction& function) {
+Result<void> claim_call(Claims& claims, const CallModule& module) {
+    const ir::ZolvaFunction& function = *module.function;
     const Item owner{"function", function.name};
     if (auto claimed = claim_module_file(claims, module.path, function.camel, owner); !claimed)
         return claimed;
-    return claim_exported(claims, {module.names.call}, owner);
+    return claim_exported(claims, {module.call}, owner);
 }
 
-Result<std::vector<Declaration>> plan_declarations(const ir::ZolvaIR& ir) {
+Result<TypeRenames> plan_renames(const ir::ZolvaIR& ir) {
     std::vector<std::string_view> type_names;
     type_names.reserve(ir.types.size());
     for (const auto& [name, type] : ir.types) type_names.push_back(name);
-    auto renames = declared_type_renames(type_names, "types.ts");
-    if (!renames) return pass_on(renames);
-    std::vector<Declaration> declarations;
-    declarations.reserve(ir.types.size());
-    for (const auto& [name, type] : ir.types) declarations.push_back(plan_declaration(name, type, *renames));
-    return declarations;
+    return declared_type_renames(type_names, "types.ts");
 }
 
 Result<void> plan_contexts(const ir::ZolvaIR& ir, Claims& claims, Stage1View& view) {
-    MembersByContext members = members_by_context(ir.functions);
+    view.members = members_by_context(ir.functions);
     view.contexts.reserve(ir.contexts.size());
     for (const auto& [name, context] : ir.contexts) {
-        auto functions = members_of(members, name);
-        view.contexts.push_back(plan_context(name, context, group_names(name), functions));
-        if (auto claimed = claim_context(claims, view.contexts.back(), name, functions); !claimed)
-            return claimed;
+        view.contexts.push_back({file_path("contexts", name), context_names(pascal_case(name)), &name,
+                                 &context, members_of(view.members, name)});
+        if (auto claimed = claim_context(claims, view.contexts.back()); !claimed) return claimed;
     }
     return {};
 }
 
 Result<void> plan_calls(const ir::ZolvaIR& ir, Claims& claims, Stage1View& view) {
+    view.calls.reserve(static_cast<std::size_t>(std::ranges::count_if(ir.functions, has_call_module)));
     for (const auto& function : ir.functions) {
         if (!has_call_module(function)) continue;
-        view.calls.push_back(plan_call(function, call_names(function.camel)));
-        if (auto claimed = claim_call(claims, view.calls.back(), function); !claimed) return claimed;
+        view.calls.push_back(
+            {file_path(call_folder(function), function.camel), call_names(function.camel).call, &function});
+        if (auto claimed = claim_call(claims, view.calls.back()); !claimed) return claimed;
     }
     return {};
 }
@@ -383,9 +271,9 @@ Result<void> plan_calls(const ir::ZolvaIR& ir, Claims& claims, Stage1View& view)
 // Every name stage 1 gives out is checked before anything is written.
 Result<Stage1View> plan(const ir::ZolvaIR& ir, const config::Config& config) {
     Stage1View view;
-    auto declarations = plan_declarations(ir);
-    if (!declarations) return pass_on(declarations);
-    view.declarations = std::move(*declarations);
+    auto renames = plan_renames(ir);
+    if (!renames) return pass_on(renames);
+    view.renames = std::move(*renames);
     Claims claims = claims_for(ir);
     if (auto claimed = claim_type_names(ir, claims); !claimed) return pass_on(claimed);
     if (auto planned = plan_contexts(ir, claims, view); !planned) return pass_on(planned);
@@ -397,67 +285,149 @@ Result<Stage1View> plan(const ir::ZolvaIR& ir, const config::Config& config) {
 
 // ── Rendering ──
 
-void render_members(std::string& out, const std::vector<MemberLine>& lines) {
-    for (const auto& line : lines)
-        render_into(out, kMember,
-                    {{"Name", line.name}, {"Mark", line.optional ? "?" : ""}, {"Type", line.type}});
+// First occurrences, in order, each under the module's local name for it.
+std::vector<std::string> unique_imports(std::span<const std::string_view> names,
+                                        std::span<const std::string_view> module_names) {
+    std::vector<std::string> imports;
+    imports.reserve(names.size());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(names.size());
+    for (std::string_view name : names)
+        if (seen.insert(name).second) imports.push_back(type_import(name, module_names));
+    return imports;
 }
 
-void render_declaration_body(std::string& out, const Declaration& declaration) {
-    auto members = [&](std::string& text) { render_members(text, declaration.members); };
-    if (!declaration.is_interface)
-        render_into(
-            out, kTypeAlias,
-            {{"Export", declaration.export_prefix}, {"Name", declaration.name}, {"Type", declaration.type}});
-    else if (declaration.members.empty())
-        render_into(out, kEmptyInterface,
-                    {{"Export", declaration.export_prefix}, {"Name", declaration.name}});
+void append_promised_type(std::string& out, const ir::ZolvaFunction& function,
+                          std::span<const std::string_view> module_names) {
+    append_local_type_name(out, function.output, module_names);
+    if (function.output_nullable) out += " | null";
+}
+
+void append_declared_type(std::string& out, const ir::NamedType& type, const TypeRenames& renames) {
+    if (const auto* list = std::get_if<ir::body::List>(&type.value))
+        append_list_type(out, list->element, renames);
+    else if (const auto* alias = std::get_if<ir::body::Alias>(&type.value))
+        append_type_expression(out, alias->target, renames);
     else
-        render_into(
-            out, kInterface,
-            {{"Export", declaration.export_prefix}, {"Name", declaration.name}, {"Members", members}});
+        append_enum_type(out, std::get<ir::body::Enum>(type.value).values);
 }
 
-std::string render_types(const Stage1View& view) {
+// A member line: its name is written as a property name, its type by `write_type`.
+template <typename WriteType>
+void render_member(std::string& out, std::string_view name, bool optional, const WriteType& write_type) {
+    auto property = [&](std::string& text) { append_property_name(text, name); };
+    render_into(out, kMember, {{"Name", property}, {"Mark", optional ? "?" : ""}, {"Type", write_type}});
+}
+
+// How a type is declared: under its name and exported, or under its local name.
+struct DeclaredAs {
+    std::string_view export_prefix;  // "export ", or nothing when declared under a local name
+    std::string_view name;           // the local name
+    std::string_view exported_as;    // the type's own name when it is not the local name, else empty
+};
+
+DeclaredAs declared_as(std::string_view name, const TypeRenames& renames) {
+    auto renamed = renames.find(name);
+    if (renamed == renames.end()) return {"export ", name, {}};
+    return {{}, renamed->second, name};
+}
+
+void render_declaration_body(std::string& out, const DeclaredAs& declared, const ir::NamedType& type,
+                             const TypeRenames& renames) {
+    const auto* body = std::get_if<ir::body::Struct>(&type.value);
+    auto members = [&](std::string& text) {
+        for (const auto& field : body->fields)
+            render_member(text, field.name, is_optional(field),
+                          [&](std::string& line) { append_type_expression(line, field.shape, renames); });
+    };
+    auto type_text = [&](std::string& text) { append_declared_type(text, type, renames); };
+    if (!body)
+        render_into(out, kTypeAlias,
+                    {{"Export", declared.export_prefix}, {"Name", declared.name}, {"Type", type_text}});
+    else if (body->fields.empty())
+        render_into(out, kEmptyInterface, {{"Export", declared.export_prefix}, {"Name", declared.name}});
+    else
+        render_into(out, kInterface,
+                    {{"Export", declared.export_prefix}, {"Name", declared.name}, {"Members", members}});
+}
+
+std::string render_types(const ir::ZolvaIR& ir, const TypeRenames& renames) {
     auto declarations = [&](std::string& out) {
-        if (view.declarations.empty()) render_into(out, kNoTypes, {});
-        for (const auto& declaration : view.declarations) {
-            render_declaration(out, declaration);
+        if (ir.types.empty()) render_into(out, kNoTypes, {});
+        for (const auto& [name, type] : ir.types) {
+            render_declaration(out, name, type, renames);
             out += '\n';  // each declaration is followed by an empty line
         }
     };
     return emit::render(kTypesModule, {{"Banner", kBanner}, {"Declarations", declarations}});
 }
 
-std::string render_context(const ContextModule& module) {
-    auto type_imports = [&](std::string& out) { render_import_block(out, {&module.type_imports, 1}); };
-    auto members = [&](std::string& out) { render_members(out, module.members); };
-    auto params = [&](std::string& out) { render_members(out, module.params); };
+std::string render_context(std::string& scratch, const ContextModule& module) {
+    const ir::ZolvaContext& context = *module.context;
+    std::span<const std::string_view> module_names(kContextModuleNames);
+    if (!context.params.empty()) module_names = module_names.first(2);
+    std::vector<std::string_view> outputs;
+    outputs.reserve(module.functions.size());
+    for (const auto* function : module.functions) outputs.push_back(function->output);
+    const Import type_import{kTypesModuleSpecifier, unique_imports(outputs, module_names), true};
+    auto type_imports = [&](std::string& out) { render_import_block(out, {&type_import, 1}); };
+    auto members = [&](std::string& out) {
+        for (const auto* function : module.functions)
+            render_member(out, function->name, false,
+                          [&](std::string& line) { append_promised_type(line, *function, module_names); });
+    };
+    auto params = [&](std::string& out) {
+        for (const auto& [name, param] : context.params)
+            render_member(out, name, !param.required,
+                          [&](std::string& line) { line += ts_primitive(param.type); });
+    };
     auto params_declaration = [&](std::string& out) {
-        if (module.params.empty())
+        if (context.params.empty())
             render_into(out, kNoContextParams, {{"ParamsType", module.names.params}});
         else
             render_into(out, kContextParams, {{"ParamsType", module.names.params}, {"Params", params}});
     };
-    return emit::render(kContextModule, {{"Banner", kBanner},
-                                         {"TypeImports", type_imports},
-                                         {"Data", module.names.data},
-                                         {"Members", members},
-                                         {"ParamsDeclaration", params_declaration},
-                                         {"Fetch", module.names.fetch},
-                                         {"ParamsType", module.names.params},
-                                         {"Name", module.name}});
+    auto literal = [&](std::string& out) { append_single_quoted(out, *module.name); };
+    return render_fitted(scratch, kContextModule,
+                         {{"Banner", kBanner},
+                          {"TypeImports", type_imports},
+                          {"Data", module.names.data},
+                          {"Members", members},
+                          {"ParamsDeclaration", params_declaration},
+                          {"Fetch", module.names.fetch},
+                          {"ParamsType", module.names.params},
+                          {"Name", literal}});
 }
 
-std::string render_call(const CallModule& module) {
-    auto type_imports = [&](std::string& out) { render_import_block(out, {&module.type_imports, 1}); };
-    return emit::render(kCallModule, {{"Banner", kBanner},
-                                      {"TypeImports", type_imports},
-                                      {"Call", module.names.call},
-                                      {"Parameters", module.parameters},
-                                      {"Output", module.output},
-                                      {"Name", module.name},
-                                      {"Arguments", module.arguments}});
+std::string render_call(std::string& scratch, const CallModule& module) {
+    const ir::ZolvaFunction& function = *module.function;
+    const std::string* named = ir::named_input(function);
+    std::span<const std::string_view> module_names(kCallModuleNames);
+    if (!std::holds_alternative<ir::function_input::Untyped>(function.input))
+        module_names = module_names.first(2);
+    std::array<std::string_view, 2> named_types{function.output, function.output};
+    if (named) named_types.front() = *named;
+    const Import type_import{kTypesModuleSpecifier, unique_imports(named_types, module_names), true};
+    const bool takes_input = ir::takes_input(function);
+    auto type_imports = [&](std::string& out) { render_import_block(out, {&type_import, 1}); };
+    auto parameters = [&](std::string& out) {
+        if (!takes_input) return;
+        out += "args: ";
+        if (named)
+            append_local_type_name(out, *named, module_names);
+        else
+            out += kUntypedInput;
+    };
+    auto output = [&](std::string& out) { append_promised_type(out, function, module_names); };
+    auto literal = [&](std::string& out) { append_single_quoted(out, function.name); };
+    return render_fitted(scratch, kCallModule,
+                         {{"Banner", kBanner},
+                          {"TypeImports", type_imports},
+                          {"Call", module.call},
+                          {"Parameters", parameters},
+                          {"Output", output},
+                          {"Name", literal},
+                          {"Arguments", takes_input ? "args" : "{}"}});
 }
 
 // A part of the index: nothing without items, else its opening and a line per item.
@@ -470,24 +440,32 @@ void render_index_part(std::string& out, std::string_view opening, const std::ve
 }
 
 std::string render_index(const Stage1View& view) {
+    std::string specifier;
+    // The module of a file, as the index names it: "./" and the path without ".ts", quoted.
+    auto module_of = [&](std::string_view path) {
+        specifier.assign("./").append(path.substr(0, path.size() - 3));
+        return [&](std::string& out) { append_single_quoted(out, specifier); };
+    };
     auto default_type = [&](std::string& out) {
         if (view.default_type) render_into(out, kIndexDefaultType, {});
     };
     auto contexts = [&](std::string& out) {
         render_index_part(out, kIndexPartOpening, view.contexts,
-                          [](std::string& text, const ContextModule& module) {
+                          [&](std::string& text, const ContextModule& module) {
+                              const auto path = module_of(module.path);
                               render_into(text, kIndexContext,
                                           {{"Fetch", module.names.fetch},
                                            {"Data", module.names.data},
                                            {"Params", module.names.params},
-                                           {"Path", module.module}});
+                                           {"Path", path}});
                           });
     };
     auto calls = [&](std::string& out) {
-        render_index_part(
-            out, kIndexPartOpening, view.calls, [](std::string& text, const CallModule& module) {
-                render_into(text, kIndexCall, {{"Call", module.names.call}, {"Path", module.module}});
-            });
+        render_index_part(out, kIndexPartOpening, view.calls,
+                          [&](std::string& text, const CallModule& module) {
+                              const auto path = module_of(module.path);
+                              render_into(text, kIndexCall, {{"Call", module.call}, {"Path", path}});
+                          });
     };
     auto adapters = [&](std::string& out) {
         render_index_part(out, kAdapterHeading, view.adapters,
@@ -502,13 +480,27 @@ std::string render_index(const Stage1View& view) {
                                        {"Adapters", adapters}});
 }
 
-std::vector<EmittedFile> render(const Stage1View& view) {
+// The modules of the groups; their part of the view is dropped once they are rendered.
+void render_contexts(std::vector<EmittedFile>& files, std::string& scratch,
+                     std::vector<ContextModule> contexts, MembersByContext) {
+    for (auto& module : contexts) files.push_back({std::move(module.path), render_context(scratch, module)});
+}
+
+void render_calls(std::vector<EmittedFile>& files, std::string& scratch, std::vector<CallModule> calls) {
+    for (auto& module : calls) files.push_back({std::move(module.path), render_call(scratch, module)});
+}
+
+// The two large modules are rendered first, while little else is held; every module's path moves from
+// the view into its file.
+std::vector<EmittedFile> render(const ir::ZolvaIR& ir, Stage1View view) {
     std::vector<EmittedFile> files;
     files.reserve(view.contexts.size() + view.calls.size() + 2);
-    files.push_back({"types.ts", render_types(view)});
-    for (const auto& module : view.contexts) files.push_back({module.path, render_context(module)});
-    for (const auto& module : view.calls) files.push_back({module.path, render_call(module)});
-    files.push_back({"index.ts", render_index(view)});
+    std::string index = render_index(view);
+    files.push_back({"types.ts", render_types(ir, view.renames)});
+    std::string scratch;
+    render_contexts(files, scratch, std::move(view.contexts), std::move(view.members));
+    render_calls(files, scratch, std::move(view.calls));
+    files.push_back({"index.ts", std::move(index)});
     return files;
 }
 
@@ -524,29 +516,19 @@ public:
                                           const config::Config& config) const override {
         auto view = plan(ir, config);
         if (!view) return pass_on(view);
-        return render(*view);
+        return render(ir, std::move(*view));
     }
 };
 
 }  // namespace
 
-Declaration plan_declaration(std::string_view name, const ir::NamedType& type, const TypeRenames& renames) {
-    Declaration declaration = declared_as(name, renames);
-    if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) {
-        declaration.is_interface = true;
-        declaration.members = field_lines(*body, renames);
-    } else {
-        declaration.type = declared_type(type, renames);
-    }
-    return declaration;
-}
-
-void render_declaration(std::string& out, const Declaration& declaration) {
-    auto body = [&](std::string& text) { render_declaration_body(text, declaration); };
+void render_declaration(std::string& out, std::string_view name, const ir::NamedType& type,
+                        const TypeRenames& renames) {
+    const DeclaredAs declared = declared_as(name, renames);
+    auto body = [&](std::string& text) { render_declaration_body(text, declared, type, renames); };
     auto export_under_name = [&](std::string& text) {
-        if (!declaration.exported_as.empty())
-            render_into(text, kExportUnderName,
-                        {{"Local", declaration.name}, {"Name", declaration.exported_as}});
+        if (!declared.exported_as.empty())
+            render_into(text, kExportUnderName, {{"Local", declared.name}, {"Name", declared.exported_as}});
     };
     render_into(out, kDeclaration, {{"Body", body}, {"ExportUnderName", export_under_name}});
 }

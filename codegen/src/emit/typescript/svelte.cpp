@@ -1,5 +1,6 @@
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "emit/banner.hpp"
@@ -69,9 +70,10 @@ struct SvelteView {
 
 // ── Planning ──
 
-StoreView plan_store(const GroupNames& names, const std::string& name, const ir::ZolvaContext& context) {
-    StoreView store{names, single_quoted(name), param_expression(has_params(context)), {}};
+StoreView plan_store(GroupNames names, const std::string& name, const ir::ZolvaContext& context) {
+    StoreView store{{}, single_quoted(name), param_expression(has_params(context)), {}};
     if (has_params(context)) store.param_decl = "params: " + names.params;
+    store.names = std::move(names);
     return store;
 }
 
@@ -83,7 +85,7 @@ SvelteView make_view(const ir::ZolvaIR& ir, AdapterSelection selection, std::vec
     view.stores.reserve(ir.contexts.size());
     std::size_t index = 0;
     for (const auto& [name, context] : ir.contexts)
-        view.stores.push_back(plan_store(selection.groups[index++], name, context));
+        view.stores.push_back(plan_store(std::move(selection.groups[index++]), name, context));
     view.calls.reserve(selection.calls.size());
     for (auto& call : selection.calls) view.calls.push_back(std::move(call.names.call));
     return view;
@@ -124,6 +126,19 @@ void render_store_factory(std::string& out, const StoreView& store) {
                  {"Fetch", store.names.fetch}});
 }
 
+// A little more than the module takes, so that its text is allocated once: every template whole and
+// every name as often as it is written.
+std::size_t estimated_size(const SvelteView& view) {
+    std::size_t size = kModule.size() + kBanner.size() + import_block_size(view.runtime_imports) +
+                       import_block_size({&view.index_import, 1});
+    for (const auto& store : view.stores)
+        size += kStoreFactory.size() + store.names.store.size() + store.param_decl.size() +
+                store.names.data.size() + store.name.size() + 2 * store.params.size() +
+                store.names.fetch.size();
+    for (const auto& call : view.calls) size += kCallReexport.size() + call.size();
+    return size;
+}
+
 std::string render(const SvelteView& view) {
     auto runtime_imports = [&](std::string& out) { render_import_block(out, view.runtime_imports); };
     auto index_import = [&](std::string& out) { render_import_block(out, {&view.index_import, 1}); };
@@ -133,11 +148,15 @@ std::string render(const SvelteView& view) {
     auto call_reexports = [&](std::string& out) {
         for (const auto& call : view.calls) render_into(out, kCallReexport, {{"Call", call}});
     };
-    return emit::render(kModule, {{"Banner", kBanner},
-                                  {"RuntimeImports", runtime_imports},
-                                  {"IndexImport", index_import},
-                                  {"StoreFactories", store_factories},
-                                  {"CallReexports", call_reexports}});
+    std::string out;
+    out.reserve(estimated_size(view));
+    render_into(out, kModule,
+                {{"Banner", kBanner},
+                 {"RuntimeImports", runtime_imports},
+                 {"IndexImport", index_import},
+                 {"StoreFactories", store_factories},
+                 {"CallReexports", call_reexports}});
+    return out;
 }
 
 constexpr std::string_view kOwnedPaths[]{"svelte.ts"};

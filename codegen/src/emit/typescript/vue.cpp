@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "emit/banner.hpp"
@@ -196,25 +197,27 @@ std::vector<std::string_view> module_names(const ModuleParts& parts, const std::
     return names;
 }
 
-ComposableView plan_composable(const AdapterSelection& selection, const GroupNames& names,
-                               const std::string& name, const ir::ZolvaContext& context,
+ComposableView plan_composable(const AdapterSelection& selection, GroupNames names, const std::string& name,
+                               const ir::ZolvaContext& context,
                                std::span<const std::string_view> module_names) {
-    ComposableView view{names, {}, single_quoted(name), has_params(context), {}, "{}"};
+    ComposableView view{{}, {}, single_quoted(name), has_params(context), {}, "{}"};
     for (const auto* function : members_of(selection.members, name))
         view.members.push_back({property_name(function->camel), property_access(function->name),
                                 local_type_name(function->output, module_names)});
     if (view.has_params) view.param_decl = "params: MaybeRefOrGetter<" + names.params + ">";
     view.current = view.has_params ? "{ ...toValue(params) }" : "{}";
+    view.names = std::move(names);
     return view;
 }
 
-MutationView plan_mutation(const CallRender& call) {
-    MutationView view{call.names, {}, call.has_input ? "args" : ""};
+MutationView plan_mutation(CallRender call) {
+    MutationView view{{}, {}, call.has_input ? "args" : ""};
     if (call.has_input) view.arg_decl = "args: Parameters<typeof " + call.names.call + ">[0]";
+    view.names = std::move(call.names);
     return view;
 }
 
-VueView make_view(const ir::ZolvaIR& ir, const AdapterSelection& selection, const ModuleParts& parts,
+VueView make_view(const ir::ZolvaIR& ir, AdapterSelection selection, const ModuleParts& parts,
                   std::vector<Import> runtime, std::span<const std::string_view> module_names) {
     VueView view{
         std::move(runtime), index_import(ir, selection, always, selection.calls), parts.followed, {}, {}};
@@ -223,8 +226,9 @@ VueView make_view(const ir::ZolvaIR& ir, const AdapterSelection& selection, cons
     std::size_t index = 0;
     for (const auto& [name, context] : ir.contexts)
         view.composables.push_back(
-            plan_composable(selection, selection.groups[index++], name, context, module_names));
-    for (const auto& call : selection.calls) view.mutations.push_back(plan_mutation(call));
+            plan_composable(selection, std::move(selection.groups[index++]), name, context, module_names));
+    view.mutations.reserve(selection.calls.size());
+    for (auto& call : selection.calls) view.mutations.push_back(plan_mutation(std::move(call)));
     return view;
 }
 
@@ -260,7 +264,8 @@ Result<VueView> plan(const ir::ZolvaIR& ir) {
     ModuleParts parts = module_parts(ir, selection);
     std::vector<Import> runtime = runtime_imports(parts);
     std::vector<std::string_view> names = module_names(parts, runtime);
-    Claims claims = claims_for(ir);
+    Claims claims;  // the member keys of every composable
+    claims.identifiers.reserve(ir.functions.size());
     std::size_t index = 0;
     for (const auto& [name, context] : ir.contexts)
         if (auto claimed = claim_member_keys(selection.members, selection.groups[index++], name, claims);
@@ -270,7 +275,7 @@ Result<VueView> plan(const ir::ZolvaIR& ir) {
             claim_adapter_exports(ir, "vue.ts", kRuntimeExports, exported_names(ir, selection), names);
         !claimed)
         return pass_on(claimed);
-    return make_view(ir, selection, parts, std::move(runtime), names);
+    return make_view(ir, std::move(selection), parts, std::move(runtime), names);
 }
 
 // ── Rendering ──
@@ -304,6 +309,26 @@ void render_mutation(std::string& out, const MutationView& view) {
                  {"Args", view.args}});
 }
 
+// A little more than the module takes, so that its text is allocated once: every template whole, its
+// placeholders standing for the indents, and every name as often as it is written.
+std::size_t estimated_size(const VueView& view) {
+    std::size_t size = kModule.size() + kBanner.size() + kSameParams.size() +
+                       import_block_size(view.runtime_imports) + import_block_size({&view.index_import, 1});
+    for (const auto& composable : view.composables) {
+        const GroupNames& names = composable.names;
+        size += kComposable.size() + kFollow.size() + names.hook.size() + composable.param_decl.size() +
+                names.data.size() +
+                2 * (names.params.size() + composable.name.size() + names.fetch.size() +
+                     composable.current.size());
+        for (const auto& member : composable.members)
+            size += kMemberValue.size() + member.camel.size() + member.slot.size() + member.output.size();
+    }
+    for (const auto& mutation : view.mutations)
+        size += kMutation.size() + mutation.names.hook.size() + mutation.arg_decl.size() +
+                mutation.names.call.size() + mutation.args.size();
+    return size;
+}
+
 std::string render(const VueView& view) {
     auto runtime_imports = [&](std::string& out) { render_import_block(out, view.runtime_imports); };
     auto index_import = [&](std::string& out) { render_import_block(out, {&view.index_import, 1}); };
@@ -316,12 +341,16 @@ std::string render(const VueView& view) {
     auto mutation_composables = [&](std::string& out) {
         for (const auto& mutation : view.mutations) render_mutation(out, mutation);
     };
-    return emit::render(kModule, {{"Banner", kBanner},
-                                  {"RuntimeImports", runtime_imports},
-                                  {"IndexImport", index_import},
-                                  {"SameParams", same_params},
-                                  {"Composables", composables},
-                                  {"MutationComposables", mutation_composables}});
+    std::string out;
+    out.reserve(estimated_size(view));
+    render_into(out, kModule,
+                {{"Banner", kBanner},
+                 {"RuntimeImports", runtime_imports},
+                 {"IndexImport", index_import},
+                 {"SameParams", same_params},
+                 {"Composables", composables},
+                 {"MutationComposables", mutation_composables}});
+    return out;
 }
 
 constexpr std::string_view kOwnedPaths[]{"vue.ts"};
