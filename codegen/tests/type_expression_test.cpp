@@ -17,6 +17,12 @@ using testing::primitive;
 using testing::ref;
 using testing::union_of;
 
+std::string ts_type_expression(const ir::TypeShape& shape, const TypeRenames& renames) {
+    std::string out;
+    append_type_expression(out, shape, renames);
+    return out;
+}
+
 struct ShapeCase {
     std::string label;
     ir::TypeShape shape;

@@ -65,12 +65,6 @@ std::string_view ts_primitive(ir::Primitive primitive) {
 
 bool writes_alternatives(const ir::TypeShape& shape) { return std::visit(AlternativesTest{}, shape.value); }
 
-std::string ts_type_expression(const ir::TypeShape& shape, const TypeRenames& renames) {
-    std::string out;
-    append_type_expression(out, shape, renames);
-    return out;
-}
-
 void append_type_expression(std::string& out, const ir::TypeShape& shape, const TypeRenames& renames) {
     std::visit(ShapeWriter{out, renames}, shape.value);
 }

@@ -18,7 +18,6 @@ std::string_view ts_primitive(ir::Primitive primitive);
 bool writes_alternatives(const ir::TypeShape& shape);
 
 // The TypeScript type text of a shape; a renamed type is named by its local name.
-std::string ts_type_expression(const ir::TypeShape& shape, const TypeRenames& renames);
 void append_type_expression(std::string& out, const ir::TypeShape& shape, const TypeRenames& renames);
 
 // The text of a list of `element`, and of an enumeration of string values.
