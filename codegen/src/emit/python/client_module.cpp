@@ -85,51 +85,41 @@ class {{Class}}(BaseModel):
 )py";
 
 // What client.py imports from pydantic itself.
-std::vector<std::string> client_pydantic(const ir::ZolvaIR& ir, const MembersByContext& members) {
-    std::vector<std::string> names;
-    if (!ir.contexts.empty()) names.emplace_back("BaseModel");
-    for (const auto& [name, context] : ir.contexts) {
-        auto group = members_of(members, name);
-        if (std::any_of(group.begin(), group.end(), [](const auto* f) { return is_renamed_member(*f); })) {
-            names.insert(names.end(), {"ConfigDict", "Field"});
-            break;
-        }
-    }
+std::vector<std::string_view> client_pydantic(const ir::ZolvaIR& ir, const ModelNames& names) {
+    std::vector<std::string_view> imported;
+    if (!ir.contexts.empty()) imported.emplace_back("BaseModel");
+    if (std::ranges::any_of(names.contexts, &ContextNames::renamed))
+        imported.insert(imported.end(), {"ConfigDict", "Field"});
     auto adapted = [&](const ir::ZolvaFunction& f) { return needs_adapter(ir.types, f); };
-    if (std::any_of(ir.functions.begin(), ir.functions.end(), adapted)) names.emplace_back("TypeAdapter");
-    return names;
+    if (std::any_of(ir.functions.begin(), ir.functions.end(), adapted)) imported.emplace_back("TypeAdapter");
+    return imported;
 }
 
-// The types client.py names: the inputs and outputs of its call methods, the members of its data classes.
-NameSet client_types(const ir::ZolvaIR& ir, const MembersByContext& members) {
-    NameSet used;
+// The types client.py names, in model order: the inputs and outputs of its call methods, the members of
+// its data classes.
+std::vector<std::string_view> imported_types(const ir::ZolvaIR& ir, const MembersByContext& members,
+                                             const NameIndex& index, const std::vector<TypeNames>& names) {
+    std::vector<bool> used(names.size(), false);
+    auto use = [&](const std::string& type) {
+        if (auto found = index.find(type); found != index.end()) used[found->second] = true;
+    };
     for (const auto& function : ir.functions) {
         if (!has_call_module(function)) continue;
-        if (const std::string* input = ir::named_input(function)) used.insert(*input);
-        used.insert(function.output);
+        if (const std::string* input = ir::named_input(function)) use(*input);
+        use(function.output);
     }
     for (const auto& [name, context] : ir.contexts)
-        for (const ir::ZolvaFunction* member : members_of(members, name)) used.insert(member->output);
-    return used;
-}
-
-// The types client.py names, in model order.
-std::vector<std::string> imported_types(const ir::ZolvaIR& ir, const MembersByContext& members,
-                                        const std::vector<TypeNames>& names) {
-    NameSet used = client_types(ir, members);
-    std::vector<std::string> imported;
-    auto type = names.begin();
-    for (const auto& entry : ir.types) {
-        if (used.contains(entry.first)) imported.push_back(type->pascal);
-        ++type;
-    }
+        for (const ir::ZolvaFunction* member : members_of(members, name)) use(member->output);
+    std::vector<std::string_view> imported;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (used[i]) imported.push_back(names[i].pascal);
     return imported;
 }
 
 CallView call_view(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped,
-                   const ir::ZolvaFunction& function, std::string method) {
+                   const ir::ZolvaFunction& function, std::string_view method) {
     std::string out = python_class_name(function.output);
-    CallView view{std::move(method), "", python_string_body(function.name), "{}", out, ""};
+    CallView view{method, "", python_string_body(function.name), "{}", out, ""};
     if (ir::takes_input(function)) {
         const std::string* named = ir::named_input(function);
         std::string input = named ? python_class_name(*named) : "dict[str, Any]";
@@ -139,16 +129,6 @@ CallView call_view(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped
     if (function.output_nullable) view.return_type += kNoneSuffix;
     view.return_expr = return_expr(types, function, out);
     return view;
-}
-
-std::vector<CallView> call_views(const ir::ZolvaIR& ir, const std::vector<std::string>& methods) {
-    Dumped dumped = dumped_inputs(ir.types);
-    std::vector<CallView> calls;
-    calls.reserve(methods.size());
-    auto method = methods.begin();
-    for (const auto& function : ir.functions)
-        if (has_call_module(function)) calls.push_back(call_view(ir.types, dumped, function, *method++));
-    return calls;
 }
 
 // Parameters become keyword-only when one of them has a default, so that required ones may follow it.
@@ -184,30 +164,30 @@ std::vector<FieldView> member_views(std::span<const ir::ZolvaFunction* const> me
     for (const ir::ZolvaFunction* function : members) {
         std::string type = python_class_name(function->output);
         if (function->output_nullable) type += kNoneSuffix;
-        auto wire = wire_name(function->name, *ident);
-        views.push_back({*ident++, std::move(type), false, std::move(wire)});
+        views.push_back({*ident, std::move(type), false, wire_name(function->name, *ident)});
+        ++ident;
     }
     return views;
 }
 
-ContextView context_view(const std::string& name, const ir::ZolvaContext& context,
-                         const MembersByContext& members, const ContextNames& names) {
-    ContextView view{python_string_body(name),
-                     names.group,
-                     param_sig(context, names.params),
-                     param_dict(context, names.params),
-                     {},
-                     member_views(members_of(members, name), names.members)};
+ContextMethodsView context_methods_view(const std::string& name, const ir::ZolvaContext& context,
+                                        const ContextNames& names) {
+    return {python_string_body(name), &names.group, param_sig(context, names.params),
+            param_dict(context, names.params)};
+}
+
+DataClassView data_class_view(std::span<const ir::ZolvaFunction* const> members, const ContextNames& names) {
+    DataClassView view{&names.group, "", member_views(members, names.members)};
     view.config = model_config(view.members);
     return view;
 }
 
-void render_context_methods(std::string& out, const ContextView& context) {
+void render_context_methods(std::string& out, const ContextMethodsView& context) {
     render_into(out, kContextMethods,
-                {{"Fetch", context.names.fetch},
-                 {"Subscribe", context.names.subscribe},
+                {{"Fetch", context.names->fetch},
+                 {"Subscribe", context.names->subscribe},
                  {"ParamSig", context.param_sig},
-                 {"Class", context.names.data},
+                 {"Class", context.names->data},
                  {"Context", context.name},
                  {"ParamDict", context.param_dict}});
 }
@@ -222,37 +202,71 @@ void render_call_method(std::string& out, const CallView& call) {
                  {"ReturnExpr", call.return_expr}});
 }
 
-void render_data_class(std::string& out, const ContextView& context) {
-    if (context.members.empty()) {
-        render_into(out, kEmptyDataClass, {{"Class", context.names.data}, {"Fetch", context.names.fetch}});
+void render_data_class(std::string& out, const DataClassView& data) {
+    if (data.members.empty()) {
+        render_into(out, kEmptyDataClass, {{"Class", data.names->data}, {"Fetch", data.names->fetch}});
         return;
     }
-    auto members = [&](std::string& text) { render_fields(text, context.config, context.members); };
+    auto members = [&](std::string& text) { render_fields(text, data.config, data.members); };
     render_into(out, kDataClass,
-                {{"Class", context.names.data}, {"Fetch", context.names.fetch}, {"Members", members}});
+                {{"Class", data.names->data}, {"Fetch", data.names->fetch}, {"Members", members}});
 }
 
-// Renders every item, with a line break between two.
-template <typename Items, typename Render>
-void render_separated(std::string& out, const Items& items, Render render_item) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += '\n';
-        render_item(out, items[i]);
+// Writes a line break before every item but the first.
+struct Separator {
+    bool first = true;
+    void operator()(std::string& out) {
+        if (!first) out += '\n';
+        first = false;
     }
+};
+
+// Calls `render_item` with every context group and its names, in model order.
+template <typename Render>
+void for_each_context(const ClientView& view, Render render_item) {
+    auto names = view.names->contexts.begin();
+    for (const auto& [name, context] : view.ir->contexts) render_item(name, context, *names++);
+}
+
+void render_all_context_methods(std::string& out, const ClientView& view) {
+    Separator separate;
+    for_each_context(
+        view, [&](const std::string& name, const ir::ZolvaContext& context, const ContextNames& names) {
+            separate(out);
+            render_context_methods(out, context_methods_view(name, context, names));
+        });
+}
+
+void render_call_methods(std::string& out, const ClientView& view) {
+    Separator separate;
+    auto method = view.names->calls.begin();
+    for (const auto& function : view.ir->functions) {
+        if (!has_call_module(function)) continue;
+        separate(out);
+        render_call_method(out, call_view(view.ir->types, view.dumped, function, *method++));
+    }
+}
+
+void render_data_classes(std::string& out, const ClientView& view) {
+    Separator separate;
+    for_each_context(view, [&](const std::string& name, const ir::ZolvaContext&, const ContextNames& names) {
+        separate(out);
+        render_data_class(out, data_class_view(members_of(*view.members, name), names));
+    });
 }
 
 }  // namespace
 
-HeadView client_head(const ir::ZolvaIR& ir, const MembersByContext& members) {
+HeadView client_head(const ir::ZolvaIR& ir, const ModelNames& names) {
     bool has_groups = !ir.contexts.empty();
-    HeadView head{{std::string(kClientClass)}, {}};
+    HeadView head{{kClientClass}, {}};
     std::vector<ImportView> standard;
     if (has_groups) standard.push_back(inline_import("collections.abc", {"Callable"}));
     standard.push_back(inline_import("typing", {"Any"}));
     head.groups.push_back(std::move(standard));
-    if (auto pydantic = client_pydantic(ir, members); !pydantic.empty())
+    if (auto pydantic = client_pydantic(ir, names); !pydantic.empty())
         head.groups.push_back({inline_import("pydantic", std::move(pydantic))});
-    std::vector<std::string> binding{"PyZolvaClient"};
+    std::vector<std::string_view> binding{"PyZolvaClient"};
     if (has_groups) binding.emplace_back("PyContextSubscription");
     ImportView kernel = inline_import("zolva_rust", std::move(binding));
     kernel.note = kBindingNote;
@@ -260,27 +274,21 @@ HeadView client_head(const ir::ZolvaIR& ir, const MembersByContext& members) {
     return head;
 }
 
-ClientView client_view(HeadView head, const ir::ZolvaIR& ir, const MembersByContext& members,
-                       const ModelNames& names) {
-    ClientView view{std::move(head), {}, call_views(ir, names.calls)};
-    if (auto imported = imported_types(ir, members, names.types); !imported.empty())
+ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const MembersByContext& members,
+                       const NameIndex& index, const ModelNames& names) {
+    ClientView view{head, &ir, &members, &names, dumped_inputs(ir.types, index, names.types)};
+    if (auto imported = imported_types(ir, members, index, names.types); !imported.empty())
         view.head.groups.push_back({listed_import(".types", std::move(imported))});
-    view.contexts.reserve(ir.contexts.size());
-    auto context_names = names.contexts.begin();
-    for (const auto& [name, context] : ir.contexts) {
-        view.head.exports.push_back(context_names->group.data);
-        view.contexts.push_back(context_view(name, context, members, *context_names++));
-    }
+    view.head.exports.reserve(1 + names.contexts.size());
+    for (const ContextNames& context : names.contexts) view.head.exports.push_back(context.group.data);
     return view;
 }
 
 std::string render_client_module(const ClientView& view) {
     auto head = [&](std::string& out) { render_head(out, view.head); };
-    auto context_methods = [&](std::string& out) {
-        render_separated(out, view.contexts, render_context_methods);
-    };
-    auto call_methods = [&](std::string& out) { render_separated(out, view.calls, render_call_method); };
-    auto data_classes = [&](std::string& out) { render_separated(out, view.contexts, render_data_class); };
+    auto context_methods = [&](std::string& out) { render_all_context_methods(out, view); };
+    auto call_methods = [&](std::string& out) { render_call_methods(out, view); };
+    auto data_classes = [&](std::string& out) { render_data_classes(out, view); };
     return render(kClientModule, {{"Banner", kBanner},
                                   {"Head", head},
                                   {"Client", kClientClass},

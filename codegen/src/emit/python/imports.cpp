@@ -40,11 +40,12 @@ constexpr std::string_view kComment = R"py(
 # {{Text}}
 )py";
 
-void render_names(std::string& out, std::string_view name_template, const std::vector<std::string>& names) {
+void render_names(std::string& out, std::string_view name_template,
+                  const std::vector<std::string_view>& names) {
     for (const auto& name : names) render_into(out, name_template, {{"Name", name}});
 }
 
-void render_exports(std::string& out, const std::vector<std::string>& exports) {
+void render_exports(std::string& out, const std::vector<std::string_view>& exports) {
     if (exports.empty()) {
         render_into(out, kNoExports, {});
         return;
@@ -56,7 +57,11 @@ void render_exports(std::string& out, const std::vector<std::string>& exports) {
 void render_import(std::string& out, const ImportView& import) {
     if (!import.note.empty()) render_into(out, kComment, {{"Text", import.note}});
     if (!import.listed) {
-        render_into(out, kImport, {{"Module", import.module}, {"Names", join(import.names, ", ")}});
+        auto names = [&](std::string& text) {
+            for (std::size_t i = 0; i < import.names.size(); ++i)
+                text.append(i ? ", " : "").append(import.names[i]);
+        };
+        render_into(out, kImport, {{"Module", import.module}, {"Names", names}});
         return;
     }
     auto names = [&](std::string& text) { render_names(text, kListedName, import.names); };
@@ -65,11 +70,11 @@ void render_import(std::string& out, const ImportView& import) {
 
 }  // namespace
 
-ImportView inline_import(std::string_view module, std::vector<std::string> names) {
+ImportView inline_import(std::string_view module, std::vector<std::string_view> names) {
     return {module, std::move(names), false, {}};
 }
 
-ImportView listed_import(std::string_view module, std::vector<std::string> names) {
+ImportView listed_import(std::string_view module, std::vector<std::string_view> names) {
     return {module, std::move(names), true, {}};
 }
 

@@ -8,7 +8,6 @@
 #include "emit/casing.hpp"
 #include "emit/code_points.hpp"
 #include "emit/rust/naming.hpp"
-#include "emit/selection.hpp"
 #include "emit/string_escape.hpp"
 
 namespace zolva::emit::python {
@@ -65,19 +64,6 @@ std::string python_field_ident(std::string_view name, bool bound) {
     if (shadows_base_model(ident) || ((bound || renamed) && is_one_of(kAnnotationBuiltins, ident)))
         ident += '_';
     return ident;
-}
-
-bool is_renamed(const ir::StructField& field) {
-    return python_field_ident(field.name, is_optional(field)) != field.name;
-}
-
-bool is_renamed_member(const ir::ZolvaFunction& function) {
-    return python_field_ident(function.name, false) != function.name;
-}
-
-bool has_renamed_field(const ir::NamedType& type) {
-    const auto* body = std::get_if<ir::body::Struct>(&type.value);
-    return body && std::any_of(body->fields.begin(), body->fields.end(), is_renamed);
 }
 
 std::optional<std::string> wire_name(std::string_view name, std::string_view ident) {

@@ -2,23 +2,25 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
+#include "emit/python/names.hpp"
+#include "emit/python/shapes.hpp"
 #include "ir.hpp"
 
 namespace zolva::emit::python {
 
 // What a call method sends and how it reads what comes back.
 
-using NameSet = std::unordered_set<std::string_view>;
-
-// The inputs whose dump reaches a model, and those that reach a field with a wire name of its own.
+// Per type, in model order: whether a dump of its values reaches a model, and whether it reaches a field
+// with a wire name of its own.
 struct Dumped {
-    NameSet models;
-    NameSet renamed;
+    std::vector<bool> models;
+    std::vector<bool> renamed;
 };
 
-Dumped dumped_inputs(const ir::NameMap<ir::NamedType>& types);
+Dumped dumped_inputs(const ir::NameMap<ir::NamedType>& types, const NameIndex& index,
+                     const std::vector<TypeNames>& names);
 
 // Whether the call method of the function goes through pydantic's `TypeAdapter`: its input or output is
 // a declared `List`, `Enum` or `Alias` type, whose values are no models.

@@ -51,12 +51,11 @@ bool any_type(const ir::NameMap<ir::NamedType>& types, bool (*test)(const ir::Na
     return std::any_of(types.begin(), types.end(), [&](const auto& entry) { return test(entry.second); });
 }
 
-FieldView field_view(const ir::StructField& field, std::string ident) {
+FieldView field_view(const ir::StructField& field, std::string_view ident) {
     std::string type = python_type(field.shape);
     bool optional = is_optional(field);
     if (optional && !ends_in_none(field.shape)) type += kNoneSuffix;
-    auto wire = wire_name(field.name, ident);
-    return FieldView{std::move(ident), std::move(type), optional, std::move(wire)};
+    return FieldView{ident, std::move(type), optional, wire_name(field.name, ident)};
 }
 
 std::vector<FieldView> field_views(const ir::body::Struct& body, const std::vector<std::string>& idents) {
@@ -82,7 +81,7 @@ std::string assigned_value(const ir::NamedType& type) {
 }
 
 TypeBlockView type_block_view(const ir::NamedType& type, const TypeNames& names) {
-    TypeBlockView view{names.pascal, false, {}, {}, {}};
+    TypeBlockView view{names.pascal, false, "", {}, {}};
     if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) {
         view.is_class = true;
         view.fields = field_views(*body, names.fields);
@@ -106,24 +105,22 @@ void render_type_block(std::string& out, const TypeBlockView& block) {
 
 }  // namespace
 
-HeadView types_head(const ir::NameMap<ir::NamedType>& types) {
+HeadView types_head(const ir::NameMap<ir::NamedType>& types, const std::vector<TypeNames>& names) {
     HeadView head;
     if (any_type(types, writes_literal)) head.groups.push_back({inline_import("typing", {"Literal"})});
-    std::vector<std::string> pydantic;
+    std::vector<std::string_view> pydantic;
     if (any_type(types, is_struct)) pydantic.emplace_back("BaseModel");
-    if (any_type(types, has_renamed_field)) pydantic.insert(pydantic.end(), {"ConfigDict", "Field"});
+    if (std::ranges::any_of(names, &TypeNames::renamed))
+        pydantic.insert(pydantic.end(), {"ConfigDict", "Field"});
     if (!pydantic.empty()) head.groups.push_back({inline_import("pydantic", std::move(pydantic))});
     return head;
 }
 
-TypesView types_view(HeadView head, const ir::NameMap<ir::NamedType>& types,
+TypesView types_view(const HeadView& head, const ir::NameMap<ir::NamedType>& types, const NameIndex& index,
                      const std::vector<TypeNames>& names) {
-    TypesView view{std::move(head), {}};
+    TypesView view{head, &types, &names, block_order(types, index)};
     view.head.exports.reserve(names.size());
     for (const TypeNames& type : names) view.head.exports.push_back(type.pascal);
-    view.blocks.reserve(types.size());
-    for (std::size_t i : block_order(types))
-        view.blocks.push_back(type_block_view((types.begin() + i)->second, names[i]));
     return view;
 }
 
@@ -131,9 +128,9 @@ std::string render_types_module(const TypesView& view) {
     auto head = [&](std::string& out) { render_head(out, view.head); };
     // Each block follows an empty line.
     auto blocks = [&](std::string& out) {
-        for (const TypeBlockView& block : view.blocks) {
+        for (std::size_t i : view.order) {
             out += '\n';
-            render_type_block(out, block);
+            render_type_block(out, type_block_view((view.types->begin() + i)->second, (*view.names)[i]));
         }
     };
     return render(kTypesModule, {{"Banner", kBanner}, {"Head", head}, {"Blocks", blocks}});
