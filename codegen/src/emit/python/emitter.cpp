@@ -15,6 +15,7 @@ namespace {
 // What every module is made from: the names, checked, and the heads they were checked beside.
 struct PythonPlan {
     MembersByContext members;
+    NameIndex index;
     ModelNames names;
     HeadView types_head;
     HeadView client_head;
@@ -24,23 +25,25 @@ struct PythonPlan {
 Result<PythonPlan> plan(const ir::ZolvaIR& ir) {
     PythonPlan plan;
     plan.members = members_by_context(ir.functions);
+    plan.index = name_index(ir.types);
     plan.names = form_names(ir, plan.members);
     plan.types_head = types_head(ir.types, plan.names.types);
     plan.client_head = client_head(ir, plan.names);
-    if (auto checked = check_names(ir, plan.members, plan.names, plan.types_head, plan.client_head); !checked)
+    if (auto checked =
+            check_names(ir, plan.members, plan.index, plan.names, plan.types_head, plan.client_head);
+        !checked)
         return pass_on(checked);
     return plan;
 }
 
 // A module at a time: what one module's view holds is dropped before the next is made.
 std::vector<EmittedFile> render(const ir::ZolvaIR& ir, const PythonPlan& plan) {
-    NameIndex index = name_index(ir.types);
     std::vector<EmittedFile> files;
     files.reserve(3);
-    files.push_back(
-        {"types.py", render_types_module(types_view(plan.types_head, ir.types, index, plan.names.types))});
-    files.push_back({"client.py", render_client_module(
-                                      client_view(plan.client_head, ir, plan.members, index, plan.names))});
+    files.push_back({"types.py", render_types_module(
+                                     types_view(plan.types_head, ir.types, plan.index, plan.names.types))});
+    files.push_back({"client.py", render_client_module(client_view(plan.client_head, ir, plan.members,
+                                                                   plan.index, plan.names))});
     files.push_back({"__init__.py", render_package_init(init_head(plan.names.types))});
     return files;
 }

@@ -39,13 +39,46 @@ Result<void> claim_head(Claims& claims, std::string_view scope, const HeadView& 
     return reserve(claims, scope, "generated name", std::array<std::string_view, 1>{"__all__"});
 }
 
+// Whether Python accepts each type's class name, in model order: a type is named far more often than
+// declared.
+std::vector<bool> legal_classes(const std::vector<TypeNames>& names) {
+    std::vector<bool> legal;
+    legal.reserve(names.size());
+    for (const TypeNames& type : names) legal.push_back(is_python_identifier(type.pascal));
+    return legal;
+}
+
+// What the checks read or reuse from item to item: the types' class names and whether Python accepts
+// them, the table of a class's or a method's own names, emptied for the next, and the refs of a shape.
+struct Scratch {
+    const NameIndex& index;
+    const std::vector<TypeNames>& names;
+    std::vector<bool> legal;
+    Claims scope;
+    std::vector<std::string_view> refs;
+};
+
+Claims& fresh_scope(Scratch& scratch) {
+    scratch.scope.identifiers.clear();
+    return scratch.scope;
+}
+
+Result<void> check_class_name(const Scratch& scratch, std::size_t type, const Item& type_item) {
+    if (scratch.legal[type]) return {};
+    return std::unexpected(illegal_name(type_item, scratch.names[type].pascal));
+}
+
 // Every type a shape names needs a class name Python accepts; it is reported here, at its first naming.
-// `refs` is scratch, reused from shape to shape.
-Result<void> check_refs(const ir::TypeShape& shape, std::vector<std::string_view>& refs) {
-    refs.clear();
-    collect_refs(shape, refs);
-    for (auto ref : refs)
-        if (auto legal = check_legal_name(python_class_name(ref), {"type", ref}); !legal) return legal;
+Result<void> check_refs(Scratch& scratch, const ir::TypeShape& shape) {
+    scratch.refs.clear();
+    collect_refs(shape, scratch.refs);
+    for (auto ref : scratch.refs) {
+        const Item type_item{"type", ref};
+        auto found = scratch.index.find(ref);
+        auto legal = found != scratch.index.end() ? check_class_name(scratch, found->second, type_item)
+                                                  : check_legal_name(python_class_name(ref), type_item);
+        if (!legal) return legal;
+    }
     return {};
 }
 
@@ -57,18 +90,6 @@ Result<void> check_choices(const ir::TypeShape& shape, const Item& holder) {
     return {};
 }
 
-// What the checks reuse from scope to scope: the table of a class's or a method's own names, emptied for
-// the next, and the refs of a shape.
-struct Scratch {
-    Claims scope;
-    std::vector<std::string_view> refs;
-};
-
-Claims& fresh_scope(Scratch& scratch) {
-    scratch.scope.identifiers.clear();
-    return scratch.scope;
-}
-
 // A class's fields are checked among themselves, in a table of their own.
 Result<void> check_fields(Scratch& scratch, const ir::body::Struct& body, std::string_view type,
                           const TypeNames& names) {
@@ -77,7 +98,7 @@ Result<void> check_fields(Scratch& scratch, const ir::body::Struct& body, std::s
     auto ident = names.fields.begin();
     for (const auto& field : body.fields) {
         Item field_item{"field", field.name, "type", type};
-        if (auto refs = check_refs(field.shape, scratch.refs); !refs) return refs;
+        if (auto refs = check_refs(scratch, field.shape); !refs) return refs;
         if (auto choices = check_choices(field.shape, field_item); !choices) return choices;
         if (auto legal = check_legal_name(*ident, field_item); !legal) return legal;
         if (auto claimed = claim_identifier(claims, scope, *ident++, field_item); !claimed) return claimed;
@@ -88,7 +109,7 @@ Result<void> check_fields(Scratch& scratch, const ir::body::Struct& body, std::s
 // What a `List`, `Enum` or `Alias` block writes must be something Python can declare.
 Result<void> check_value(Scratch& scratch, const Item& type_item, const ir::NamedType& type) {
     if (const auto* shape = import_time_shape(type)) {
-        if (auto refs = check_refs(*shape, scratch.refs); !refs) return refs;
+        if (auto refs = check_refs(scratch, *shape); !refs) return refs;
         if (auto choices = check_choices(*shape, type_item); !choices) return choices;
     }
     if (const auto* e = std::get_if<ir::body::Enum>(&type.value); e && e->values.empty())
@@ -96,10 +117,11 @@ Result<void> check_value(Scratch& scratch, const Item& type_item, const ir::Name
     return {};
 }
 
-Result<void> check_type(Claims& claims, Scratch& scratch, const std::string& name, const ir::NamedType& type,
-                        const TypeNames& names) {
+Result<void> check_type(Claims& claims, Scratch& scratch, std::size_t index, const std::string& name,
+                        const ir::NamedType& type) {
     const Item type_item{"type", name};
-    if (auto legal = check_legal_name(names.pascal, type_item); !legal) return legal;
+    const TypeNames& names = scratch.names[index];
+    if (auto legal = check_class_name(scratch, index, type_item); !legal) return legal;
     if (auto claimed = claim_identifier(claims, kTypesScope, names.pascal, type_item); !claimed)
         return claimed;
     if (const auto* body = std::get_if<ir::body::Struct>(&type.value))
@@ -108,11 +130,11 @@ Result<void> check_type(Claims& claims, Scratch& scratch, const std::string& nam
 }
 
 Result<void> check_types(Claims& claims, Scratch& scratch, const ir::NameMap<ir::NamedType>& types,
-                         const std::vector<TypeNames>& names, const HeadView& head) {
+                         const HeadView& head) {
     if (auto claimed = claim_head(claims, kTypesScope, head); !claimed) return claimed;
-    auto type_names = names.begin();
+    std::size_t index = 0;
     for (const auto& [name, type] : types)
-        if (auto checked = check_type(claims, scratch, name, type, *type_names++); !checked) return checked;
+        if (auto checked = check_type(claims, scratch, index++, name, type); !checked) return checked;
     return {};
 }
 
@@ -237,11 +259,11 @@ ModelNames form_names(const ir::ZolvaIR& ir, const MembersByContext& members) {
     return names;
 }
 
-Result<void> check_names(const ir::ZolvaIR& ir, const MembersByContext& members, const ModelNames& names,
-                         const HeadView& types_head, const HeadView& client_head) {
+Result<void> check_names(const ir::ZolvaIR& ir, const MembersByContext& members, const NameIndex& index,
+                         const ModelNames& names, const HeadView& types_head, const HeadView& client_head) {
     Claims claims = claims_for(ir);
-    Scratch scratch;
-    if (auto types = check_types(claims, scratch, ir.types, names.types, types_head); !types) return types;
+    Scratch scratch{index, names.types, legal_classes(names.types), {}, {}};
+    if (auto types = check_types(claims, scratch, ir.types, types_head); !types) return types;
     if (auto claimed = claim_client_module(claims, ir.types, names.types, client_head); !claimed)
         return claimed;
     auto context_names = names.contexts.begin();

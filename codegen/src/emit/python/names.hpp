@@ -6,6 +6,7 @@
 #include "emit/members.hpp"
 #include "emit/python/imports.hpp"
 #include "emit/python/naming.hpp"
+#include "emit/python/shapes.hpp"
 #include "error.hpp"
 #include "ir.hpp"
 
@@ -38,7 +39,7 @@ ModelNames form_names(const ir::ZolvaIR& ir, const MembersByContext& members);
 // Checks every name: legal in Python, and its own in its scope beside the names the modules import (their
 // heads) and define. Items are checked in the order the modules write them, so the first fault is
 // reported.
-Result<void> check_names(const ir::ZolvaIR& ir, const MembersByContext& members, const ModelNames& names,
-                         const HeadView& types_head, const HeadView& client_head);
+Result<void> check_names(const ir::ZolvaIR& ir, const MembersByContext& members, const NameIndex& index,
+                         const ModelNames& names, const HeadView& types_head, const HeadView& client_head);
 
 }  // namespace zolva::emit::python

@@ -43,6 +43,16 @@ bool continues_python_identifier(UChar32 c) {
     return c == '_' || has_identifier_property(c, UCHAR_XID_CONTINUE);
 }
 
+// Most names are ASCII letters, digits and "_", not starting with a digit: identifiers without asking
+// for code points.
+bool is_plain_ascii_identifier(std::string_view text) {
+    auto word = [](char c) {
+        return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    return !text.empty() && !(text[0] >= '0' && text[0] <= '9') &&
+           std::all_of(text.begin(), text.end(), word);
+}
+
 }  // namespace
 
 std::string python_ident(std::string_view name) {
@@ -72,7 +82,8 @@ std::optional<std::string> wire_name(std::string_view name, std::string_view ide
 }
 
 bool is_python_identifier(std::string_view text) {
-    return !is_one_of(kPythonKeywords, text) &&
+    if (is_one_of(kPythonKeywords, text)) return false;
+    return is_plain_ascii_identifier(text) ||
            is_identifier_text(text, starts_python_identifier, continues_python_identifier);
 }
 
