@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "emit/banner.hpp"
+#include "emit/python/module_text.hpp"
 #include "emit/python/naming.hpp"
 #include "emit/python/requests.hpp"
 #include "emit/python/type_printer.hpp"
@@ -284,17 +285,45 @@ ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const Member
     return view;
 }
 
+// What the expressions of a call or a member take beyond the names they repeat; the module reserves room
+// by it.
+constexpr std::size_t kExpressionRoom = 64;
+
+// A little more than the module's length, so that its text is written without growing.
+std::size_t module_size(const ClientView& view) {
+    std::size_t size = kClientModule.size() + kBanner.size() + head_size(view.head);
+    auto names = view.names->contexts.begin();
+    for (const auto& [name, context] : view.ir->contexts) {
+        const GroupNames& group = names->group;
+        size += kContextMethods.size() + kDataClass.size() + kExpressionRoom + 2 * name.size() +
+                6 * group.data.size() + 2 * group.fetch.size() + group.subscribe.size();
+        for (const auto& [param, value] : context.params) size += 2 * param.size() + kExpressionRoom;
+        for (const ir::ZolvaFunction* member : members_of(*view.members, name))
+            size += 2 * member->name.size() + member->output.size() + kExpressionRoom;
+        ++names;
+    }
+    auto method = view.names->calls.begin();
+    for (const auto& function : view.ir->functions) {
+        if (!has_call_module(function)) continue;
+        const std::string* input = ir::named_input(function);
+        size += kCallMethod.size() + (method++)->size() + function.name.size() + 3 * function.output.size() +
+                (input ? 2 * input->size() : 0) + kExpressionRoom;
+    }
+    return size;
+}
+
 std::string render_client_module(const ClientView& view) {
     auto head = [&](std::string& out) { render_head(out, view.head); };
     auto context_methods = [&](std::string& out) { render_all_context_methods(out, view); };
     auto call_methods = [&](std::string& out) { render_call_methods(out, view); };
     auto data_classes = [&](std::string& out) { render_data_classes(out, view); };
-    return render(kClientModule, {{"Banner", kBanner},
-                                  {"Head", head},
-                                  {"Client", kClientClass},
-                                  {"ContextMethods", context_methods},
-                                  {"CallMethods", call_methods},
-                                  {"DataClasses", data_classes}});
+    return render_module(module_size(view), kClientModule,
+                         {{"Banner", kBanner},
+                          {"Head", head},
+                          {"Client", kClientClass},
+                          {"ContextMethods", context_methods},
+                          {"CallMethods", call_methods},
+                          {"DataClasses", data_classes}});
 }
 
 }  // namespace zolva::emit::python

@@ -78,6 +78,17 @@ ImportView listed_import(std::string_view module, std::vector<std::string_view> 
     return {module, std::move(names), true, {}};
 }
 
+std::size_t head_size(const HeadView& head) {
+    std::size_t size = kExports.size();
+    for (std::string_view name : head.exports) size += kExportedName.size() + name.size();
+    for (const auto& group : head.groups)
+        for (const auto& import : group) {
+            size += kImportList.size() + kComment.size() + import.module.size() + import.note.size();
+            for (std::string_view name : import.names) size += kListedName.size() + name.size();
+        }
+    return size;
+}
+
 void render_head(std::string& out, const HeadView& head) {
     render_exports(out, head.exports);
     for (const auto& group : head.groups) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ struct HeadView {
     std::vector<std::string_view> exports;
     std::vector<std::vector<ImportView>> groups;
 };
+
+// A little more than the length of the head's text.
+std::size_t head_size(const HeadView& head);
 
 // The head's paragraphs, an empty line between two; it ends with a line break.
 void render_head(std::string& out, const HeadView& head);

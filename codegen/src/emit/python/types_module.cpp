@@ -5,6 +5,7 @@
 
 #include "emit/banner.hpp"
 #include "emit/python/block_order.hpp"
+#include "emit/python/module_text.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/python/type_printer.hpp"
 #include "emit/render.hpp"
@@ -36,6 +37,9 @@ class {{Pascal}}(BaseModel):
 constexpr std::string_view kAssignment = R"py(
 {{Pascal}} = {{Value}}
 )py";
+
+// What a block's line usually takes beyond the names it holds; a module reserves room by it.
+constexpr std::size_t kLineRoom = 24;
 
 // Whether the block of the type writes a `Literal`.
 bool writes_literal(const ir::NamedType& type) {
@@ -124,6 +128,20 @@ TypesView types_view(const HeadView& head, const ir::NameMap<ir::NamedType>& typ
     return view;
 }
 
+// A little more than the module's length, so that its text is written without growing.
+std::size_t module_size(const TypesView& view) {
+    std::size_t size = kTypesModule.size() + kBanner.size() + head_size(view.head);
+    auto names = view.names->begin();
+    for (const auto& [name, type] : *view.types) {
+        size += names->pascal.size() + 2 * kLineRoom;
+        if (const auto* e = std::get_if<ir::body::Enum>(&type.value))
+            for (const std::string& value : e->values) size += value.size() + 4;
+        for (const std::string& field : names->fields) size += field.size() + kLineRoom;
+        ++names;
+    }
+    return size;
+}
+
 std::string render_types_module(const TypesView& view) {
     auto head = [&](std::string& out) { render_head(out, view.head); };
     // Each block follows an empty line.
@@ -133,7 +151,8 @@ std::string render_types_module(const TypesView& view) {
             render_type_block(out, type_block_view((view.types->begin() + i)->second, (*view.names)[i]));
         }
     };
-    return render(kTypesModule, {{"Banner", kBanner}, {"Head", head}, {"Blocks", blocks}});
+    return render_module(module_size(view), kTypesModule,
+                         {{"Banner", kBanner}, {"Head", head}, {"Blocks", blocks}});
 }
 
 }  // namespace zolva::emit::python
