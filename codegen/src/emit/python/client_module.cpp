@@ -117,15 +117,22 @@ std::vector<std::string_view> imported_types(const ir::ZolvaIR& ir, const Member
     return imported;
 }
 
-CallView call_view(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped,
-                   const ir::ZolvaFunction& function, std::string_view method) {
-    std::string out = python_class_name(function.output);
+// The class of a type, formed with the model's names; an undeclared type's is formed here.
+std::string class_name(const ClientView& view, const std::string& type) {
+    auto found = view.index->find(type);
+    if (found == view.index->end()) return python_class_name(type);
+    return view.names->types[found->second].pascal;
+}
+
+CallView call_view(const ClientView& client, const ir::ZolvaFunction& function, std::string_view method) {
+    const ir::NameMap<ir::NamedType>& types = client.ir->types;
+    std::string out = class_name(client, function.output);
     CallView view{method, "", python_string_body(function.name), "{}", out, ""};
     if (ir::takes_input(function)) {
         const std::string* named = ir::named_input(function);
-        std::string input = named ? python_class_name(*named) : "dict[str, Any]";
+        std::string input = named ? class_name(client, *named) : "dict[str, Any]";
         view.input_sig = ", args: " + input;
-        view.call_args = call_args(types, dumped, function, input);
+        view.call_args = call_args(types, client.dumped, function, input);
     }
     if (function.output_nullable) view.return_type += kNoneSuffix;
     view.return_expr = return_expr(types, function, out);
@@ -157,13 +164,14 @@ std::string param_dict(const ir::ZolvaContext& context, const std::vector<std::s
     return dict;
 }
 
-std::vector<FieldView> member_views(std::span<const ir::ZolvaFunction* const> members,
+std::vector<FieldView> member_views(const ClientView& client,
+                                    std::span<const ir::ZolvaFunction* const> members,
                                     const std::vector<std::string>& idents) {
     std::vector<FieldView> views;
     views.reserve(members.size());
     auto ident = idents.begin();
     for (const ir::ZolvaFunction* function : members) {
-        std::string type = python_class_name(function->output);
+        std::string type = class_name(client, function->output);
         if (function->output_nullable) type += kNoneSuffix;
         views.push_back({*ident, std::move(type), false, wire_name(function->name, *ident)});
         ++ident;
@@ -177,8 +185,9 @@ ContextMethodsView context_methods_view(const std::string& name, const ir::Zolva
             param_dict(context, names.params)};
 }
 
-DataClassView data_class_view(std::span<const ir::ZolvaFunction* const> members, const ContextNames& names) {
-    DataClassView view{&names.group, "", member_views(members, names.members)};
+DataClassView data_class_view(const ClientView& client, std::span<const ir::ZolvaFunction* const> members,
+                              const ContextNames& names) {
+    DataClassView view{&names.group, "", member_views(client, members, names.members)};
     view.config = model_config(view.members);
     return view;
 }
@@ -244,7 +253,7 @@ void render_call_methods(std::string& out, const ClientView& view) {
     for (const auto& function : view.ir->functions) {
         if (!has_call_module(function)) continue;
         separate(out);
-        render_call_method(out, call_view(view.ir->types, view.dumped, function, *method++));
+        render_call_method(out, call_view(view, function, *method++));
     }
 }
 
@@ -252,7 +261,7 @@ void render_data_classes(std::string& out, const ClientView& view) {
     Separator separate;
     for_each_context(view, [&](const std::string& name, const ir::ZolvaContext&, const ContextNames& names) {
         separate(out);
-        render_data_class(out, data_class_view(members_of(*view.members, name), names));
+        render_data_class(out, data_class_view(view, members_of(*view.members, name), names));
     });
 }
 
@@ -277,7 +286,7 @@ HeadView client_head(const ir::ZolvaIR& ir, const ModelNames& names) {
 
 ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const MembersByContext& members,
                        const NameIndex& index, const ModelNames& names) {
-    ClientView view{head, &ir, &members, &names, dumped_inputs(ir.types, index, names.types)};
+    ClientView view{head, &ir, &members, &index, &names, dumped_inputs(ir.types, index, names.types)};
     if (auto imported = imported_types(ir, members, index, names.types); !imported.empty())
         view.head.groups.push_back({listed_import(".types", std::move(imported))});
     view.head.exports.reserve(1 + names.contexts.size());

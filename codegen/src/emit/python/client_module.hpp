@@ -43,6 +43,7 @@ struct ClientView {
     HeadView head;
     const ir::ZolvaIR* ir;
     const MembersByContext* members;
+    const NameIndex* index;
     const ModelNames* names;
     Dumped dumped;
 };
