@@ -86,31 +86,37 @@ class {{Class}}(BaseModel):
 )py";
 
 // What client.py imports from pydantic itself.
-std::vector<std::string_view> client_pydantic(const ir::ZolvaIR& ir, const ModelNames& names) {
+std::vector<std::string_view> client_pydantic(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed,
+                                              const ModelNames& names) {
     std::vector<std::string_view> imported;
     if (!ir.contexts.empty()) imported.emplace_back("BaseModel");
     if (std::ranges::any_of(names.contexts, &ContextNames::renamed))
         imported.insert(imported.end(), {"ConfigDict", "Field"});
-    auto adapted = [&](const ir::ZolvaFunction& f) { return needs_adapter(ir.types, f); };
-    if (std::any_of(ir.functions.begin(), ir.functions.end(), adapted)) imported.emplace_back("TypeAdapter");
+    for (std::size_t i = 0; i < ir.functions.size(); ++i)
+        if (needs_adapter(ir.types, ir.functions[i], typed[i])) {
+            imported.emplace_back("TypeAdapter");
+            break;
+        }
     return imported;
 }
 
 // The types client.py names, in model order: the inputs and outputs of its call methods, the members of
 // its data classes.
 std::vector<std::string_view> imported_types(const ir::ZolvaIR& ir, const MembersByContext& members,
-                                             const NameIndex& index, const std::vector<TypeNames>& names) {
+                                             const std::vector<FunctionTypes>& typed,
+                                             const std::vector<TypeNames>& names) {
     std::vector<bool> used(names.size(), false);
-    auto use = [&](const std::string& type) {
-        if (auto found = index.find(type); found != index.end()) used[found->second] = true;
+    auto use = [&](std::size_t type) {
+        if (type != kUndeclared) used[type] = true;
     };
-    for (const auto& function : ir.functions) {
-        if (!has_call_module(function)) continue;
-        if (const std::string* input = ir::named_input(function)) use(*input);
-        use(function.output);
+    for (std::size_t i = 0; i < ir.functions.size(); ++i) {
+        if (!has_call_module(ir.functions[i])) continue;
+        use(typed[i].input);
+        use(typed[i].output);
     }
     for (const auto& [name, context] : ir.contexts)
-        for (const ir::ZolvaFunction* member : members_of(members, name)) use(member->output);
+        for (const ir::ZolvaFunction* member : members_of(members, name))
+            use(typed[static_cast<std::size_t>(member - ir.functions.data())].output);
     std::vector<std::string_view> imported;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (used[i]) imported.push_back(names[i].pascal);
@@ -118,24 +124,29 @@ std::vector<std::string_view> imported_types(const ir::ZolvaIR& ir, const Member
 }
 
 // The class of a type, formed with the model's names; an undeclared type's is formed here.
-std::string class_name(const ClientView& view, const std::string& type) {
-    auto found = view.index->find(type);
-    if (found == view.index->end()) return python_class_name(type);
-    return view.names->types[found->second].pascal;
+std::string class_name(const ClientView& view, std::size_t place, const std::string& type) {
+    if (place == kUndeclared) return python_class_name(type);
+    return view.names->types[place].pascal;
+}
+
+// What the view has found out about the function.
+const FunctionTypes& typed(const ClientView& view, const ir::ZolvaFunction& function) {
+    return (*view.typed)[static_cast<std::size_t>(&function - view.ir->functions.data())];
 }
 
 CallView call_view(const ClientView& client, const ir::ZolvaFunction& function, std::string_view method) {
     const ir::NameMap<ir::NamedType>& types = client.ir->types;
-    std::string out = class_name(client, function.output);
+    const FunctionTypes& places = typed(client, function);
+    std::string out = class_name(client, places.output, function.output);
     CallView view{method, "", python_string_body(function.name), "{}", out, ""};
     if (ir::takes_input(function)) {
         const std::string* named = ir::named_input(function);
-        std::string input = named ? class_name(client, *named) : "dict[str, Any]";
+        std::string input = named ? class_name(client, places.input, *named) : "dict[str, Any]";
         view.input_sig = ", args: " + input;
-        view.call_args = call_args(types, client.dumped, function, input);
+        view.call_args = call_args(types, client.dumped, function, places, input);
     }
     if (function.output_nullable) view.return_type += kNoneSuffix;
-    view.return_expr = return_expr(types, function, out);
+    view.return_expr = return_expr(types, function, places, out);
     return view;
 }
 
@@ -171,7 +182,7 @@ std::vector<FieldView> member_views(const ClientView& client,
     views.reserve(members.size());
     auto ident = idents.begin();
     for (const ir::ZolvaFunction* function : members) {
-        std::string type = class_name(client, function->output);
+        std::string type = class_name(client, typed(client, *function).output, function->output);
         if (function->output_nullable) type += kNoneSuffix;
         views.push_back({*ident, std::move(type), false, wire_name(function->name, *ident)});
         ++ident;
@@ -267,14 +278,15 @@ void render_data_classes(std::string& out, const ClientView& view) {
 
 }  // namespace
 
-HeadView client_head(const ir::ZolvaIR& ir, const ModelNames& names) {
+HeadView client_head(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed,
+                     const ModelNames& names) {
     bool has_groups = !ir.contexts.empty();
     HeadView head{{kClientClass}, {}};
     std::vector<ImportView> standard;
     if (has_groups) standard.push_back(inline_import("collections.abc", {"Callable"}));
     standard.push_back(inline_import("typing", {"Any"}));
     head.groups.push_back(std::move(standard));
-    if (auto pydantic = client_pydantic(ir, names); !pydantic.empty())
+    if (auto pydantic = client_pydantic(ir, typed, names); !pydantic.empty())
         head.groups.push_back({inline_import("pydantic", std::move(pydantic))});
     std::vector<std::string_view> binding{"PyZolvaClient"};
     if (has_groups) binding.emplace_back("PyContextSubscription");
@@ -285,9 +297,10 @@ HeadView client_head(const ir::ZolvaIR& ir, const ModelNames& names) {
 }
 
 ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const MembersByContext& members,
-                       const NameIndex& index, const ModelNames& names) {
-    ClientView view{head, &ir, &members, &index, &names, dumped_inputs(ir.types, index, names.types)};
-    if (auto imported = imported_types(ir, members, index, names.types); !imported.empty())
+                       const NameIndex& index, const std::vector<FunctionTypes>& typed,
+                       const ModelNames& names) {
+    ClientView view{head, &ir, &members, &typed, &names, dumped_inputs(ir.types, index, names.types)};
+    if (auto imported = imported_types(ir, members, typed, names.types); !imported.empty())
         view.head.groups.push_back({listed_import(".types", std::move(imported))});
     view.head.exports.reserve(1 + names.contexts.size());
     for (const ContextNames& context : names.contexts) view.head.exports.push_back(context.group.data);

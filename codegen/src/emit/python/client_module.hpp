@@ -43,16 +43,17 @@ struct ClientView {
     HeadView head;
     const ir::ZolvaIR* ir;
     const MembersByContext* members;
-    const NameIndex* index;
+    const std::vector<FunctionTypes>* typed;  // per function, in model order
     const ModelNames* names;
     Dumped dumped;
 };
 
 // What client.py imports from elsewhere than the types module: only what it uses.
-HeadView client_head(const ir::ZolvaIR& ir, const ModelNames& names);
+HeadView client_head(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed, const ModelNames& names);
 
 ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const MembersByContext& members,
-                       const NameIndex& index, const ModelNames& names);
+                       const NameIndex& index, const std::vector<FunctionTypes>& typed,
+                       const ModelNames& names);
 
 std::string render_client_module(const ClientView& view);
 

@@ -4,6 +4,7 @@
 #include "emit/python/client_module.hpp"
 #include "emit/python/names.hpp"
 #include "emit/python/package_init.hpp"
+#include "emit/python/requests.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/python/types_module.hpp"
 #include "emit/target.hpp"
@@ -16,6 +17,7 @@ namespace {
 struct PythonPlan {
     MembersByContext members;
     NameIndex index;
+    std::vector<FunctionTypes> typed;
     ModelNames names;
     HeadView types_head;
     HeadView client_head;
@@ -26,9 +28,10 @@ Result<PythonPlan> plan(const ir::ZolvaIR& ir) {
     PythonPlan plan;
     plan.members = members_by_context(ir.functions);
     plan.index = name_index(ir.types);
+    plan.typed = function_types(ir.functions, plan.index);
     plan.names = form_names(ir, plan.members);
     plan.types_head = types_head(ir.types, plan.names.types);
-    plan.client_head = client_head(ir, plan.names);
+    plan.client_head = client_head(ir, plan.typed, plan.names);
     if (auto checked =
             check_names(ir, plan.members, plan.index, plan.names, plan.types_head, plan.client_head);
         !checked)
@@ -43,7 +46,7 @@ std::vector<EmittedFile> render(const ir::ZolvaIR& ir, const PythonPlan& plan) {
     files.push_back({"types.py", render_types_module(
                                      types_view(plan.types_head, ir.types, plan.index, plan.names.types))});
     files.push_back({"client.py", render_client_module(client_view(plan.client_head, ir, plan.members,
-                                                                   plan.index, plan.names))});
+                                                                   plan.index, plan.typed, plan.names))});
     files.push_back({"__init__.py", render_package_init(init_head(plan.names.types))});
     return files;
 }

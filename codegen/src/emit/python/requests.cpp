@@ -35,9 +35,8 @@ std::vector<bool> holding(const std::vector<std::pair<std::size_t, std::size_t>>
 
 // A declared `List`, `Enum` or `Alias` type. An undeclared name is none: the emitter may be called on a
 // model whose references were not checked.
-bool is_plain_type(const ir::NameMap<ir::NamedType>& types, const std::string& name) {
-    auto found = types.find(name);
-    return found != types.end() && !is_struct(found->second);
+bool is_plain_type(const ir::NameMap<ir::NamedType>& types, std::size_t type) {
+    return type != kUndeclared && !is_struct((types.begin() + static_cast<std::ptrdiff_t>(type))->second);
 }
 
 std::string adapter(std::string_view type) {
@@ -46,11 +45,8 @@ std::string adapter(std::string_view type) {
 
 // A request sends only the fields the caller set, at every level, keyed by wire names. An undeclared
 // input holds neither.
-std::string_view dump_options(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped,
-                              const std::string& input) {
-    auto found = types.find(input);
-    if (found == types.end()) return "";
-    auto type = static_cast<std::size_t>(found - types.begin());
+std::string_view dump_options(const Dumped& dumped, std::size_t type) {
+    if (type == kUndeclared) return "";
     if (dumped.models[type])
         return dumped.renamed[type] ? "exclude_unset=True, by_alias=True" : "exclude_unset=True";
     return dumped.renamed[type] ? "by_alias=True" : "";
@@ -79,27 +75,39 @@ Dumped dumped_inputs(const ir::NameMap<ir::NamedType>& types, const NameIndex& i
     return {holding(uses, std::move(structs)), holding(uses, std::move(renamed))};
 }
 
-bool needs_adapter(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function) {
-    const std::string* input = ir::named_input(function);
-    bool plain_input = input && is_plain_type(types, *input);
-    return has_call_module(function) && (plain_input || is_plain_type(types, function.output));
+std::vector<FunctionTypes> function_types(const std::vector<ir::ZolvaFunction>& functions,
+                                          const NameIndex& index) {
+    std::vector<FunctionTypes> typed;
+    typed.reserve(functions.size());
+    for (const auto& function : functions) {
+        const std::string* input = ir::named_input(function);
+        typed.push_back(
+            {input ? type_place(index, *input) : kUndeclared, type_place(index, function.output)});
+    }
+    return typed;
+}
+
+bool needs_adapter(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
+                   const FunctionTypes& typed) {
+    return has_call_module(function) &&
+           (is_plain_type(types, typed.input) || is_plain_type(types, typed.output));
 }
 
 std::string call_args(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped,
-                      const ir::ZolvaFunction& function, const std::string& input) {
+                      const ir::ZolvaFunction& function, const FunctionTypes& typed,
+                      const std::string& input) {
     if (!ir::takes_input(function)) return "{}";
-    const std::string* named = ir::named_input(function);
-    if (!named) return "args";
-    std::string options(dump_options(types, dumped, *named));
-    if (is_plain_type(types, *named))
+    if (!ir::named_input(function)) return "args";
+    std::string options(dump_options(dumped, typed.input));
+    if (is_plain_type(types, typed.input))
         return adapter(input) + ".dump_python(args" + (options.empty() ? "" : ", " + options) + ")";
     return "args.model_dump(" + options + ")";
 }
 
 std::string return_expr(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
-                        const std::string& out) {
+                        const FunctionTypes& typed, const std::string& out) {
     std::string made =
-        is_plain_type(types, function.output) ? adapter(out) + ".validate_python(raw)" : out + "(**raw)";
+        is_plain_type(types, typed.output) ? adapter(out) + ".validate_python(raw)" : out + "(**raw)";
     if (function.output_nullable) made += " if raw is not None else None";
     return made;
 }

@@ -64,4 +64,9 @@ const ir::TypeShape* import_time_shape(const ir::NamedType& type) {
     return nullptr;
 }
 
+std::size_t type_place(const NameIndex& index, std::string_view name) {
+    auto found = index.find(name);
+    return found == index.end() ? kUndeclared : found->second;
+}
+
 }  // namespace zolva::emit::python

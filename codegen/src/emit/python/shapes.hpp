@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,10 @@ void collect_body_refs(const ir::NamedType& type, std::vector<std::string_view>&
 // Where each type stands in the model's order.
 using NameIndex = std::unordered_map<std::string_view, std::size_t>;
 NameIndex name_index(const ir::NameMap<ir::NamedType>& types);
+
+// The place of a name the model does not declare.
+constexpr std::size_t kUndeclared = std::numeric_limits<std::size_t>::max();
+std::size_t type_place(const NameIndex& index, std::string_view name);
 
 // Whether `test` holds for the shape or for a shape nested in it.
 bool any_shape(const ir::TypeShape& shape, bool (*test)(const ir::TypeShape&));
