@@ -102,7 +102,7 @@ std::vector<std::string_view> client_pydantic(const ir::ZolvaIR& ir, const std::
 
 // The types client.py names, in model order: the inputs and outputs of its call methods, the members of
 // its data classes.
-std::vector<std::string_view> imported_types(const ir::ZolvaIR& ir, const MembersByContext& members,
+std::vector<std::string_view> imported_types(const ir::ZolvaIR& ir, const GroupMembers& groups,
                                              const std::vector<FunctionTypes>& typed,
                                              const std::vector<TypeNames>& names) {
     std::vector<bool> used(names.size(), false);
@@ -114,8 +114,8 @@ std::vector<std::string_view> imported_types(const ir::ZolvaIR& ir, const Member
         use(typed[i].input);
         use(typed[i].output);
     }
-    for (const auto& [name, context] : ir.contexts)
-        for (const ir::ZolvaFunction* member : members_of(members, name))
+    for (const auto& members : groups)
+        for (const ir::ZolvaFunction* member : members)
             use(typed[static_cast<std::size_t>(member - ir.functions.data())].output);
     std::vector<std::string_view> imported;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -246,16 +246,17 @@ struct Separator {
 template <typename Render>
 void for_each_context(const ClientView& view, Render render_item) {
     auto names = view.names->contexts.begin();
-    for (const auto& [name, context] : view.ir->contexts) render_item(name, context, *names++);
+    auto members = view.groups->begin();
+    for (const auto& [name, context] : view.ir->contexts) render_item(name, context, *names++, *members++);
 }
 
 void render_all_context_methods(std::string& out, const ClientView& view) {
     Separator separate;
-    for_each_context(
-        view, [&](const std::string& name, const ir::ZolvaContext& context, const ContextNames& names) {
-            separate(out);
-            render_context_methods(out, context_methods_view(name, context, names));
-        });
+    for_each_context(view, [&](const std::string& name, const ir::ZolvaContext& context,
+                               const ContextNames& names, GroupMembers::value_type) {
+        separate(out);
+        render_context_methods(out, context_methods_view(name, context, names));
+    });
 }
 
 void render_call_methods(std::string& out, const ClientView& view) {
@@ -270,10 +271,37 @@ void render_call_methods(std::string& out, const ClientView& view) {
 
 void render_data_classes(std::string& out, const ClientView& view) {
     Separator separate;
-    for_each_context(view, [&](const std::string& name, const ir::ZolvaContext&, const ContextNames& names) {
+    for_each_context(view, [&](const std::string&, const ir::ZolvaContext&, const ContextNames& names,
+                               GroupMembers::value_type members) {
         separate(out);
-        render_data_class(out, data_class_view(view, members_of(*view.members, name), names));
+        render_data_class(out, data_class_view(view, members, names));
     });
+}
+
+// What the expressions of a call or a member take beyond the names they repeat; the module reserves room
+// by it.
+constexpr std::size_t kExpressionRoom = 64;
+
+// A little more than the module's length, so that its text is written without growing.
+std::size_t module_size(const ClientView& view) {
+    std::size_t size = kClientModule.size() + kBanner.size() + head_size(view.head);
+    for_each_context(view, [&](const std::string& name, const ir::ZolvaContext& context,
+                               const ContextNames& names, GroupMembers::value_type members) {
+        const GroupNames& group = names.group;
+        size += kContextMethods.size() + kDataClass.size() + kExpressionRoom + 2 * name.size() +
+                6 * group.data.size() + 2 * group.fetch.size() + group.subscribe.size();
+        for (const auto& [param, value] : context.params) size += 2 * param.size() + kExpressionRoom;
+        for (const ir::ZolvaFunction* member : members)
+            size += 2 * member->name.size() + member->output.size() + kExpressionRoom;
+    });
+    auto method = view.names->calls.begin();
+    for (const auto& function : view.ir->functions) {
+        if (!has_call_module(function)) continue;
+        const std::string* input = ir::named_input(function);
+        size += kCallMethod.size() + (method++)->size() + function.name.size() + 3 * function.output.size() +
+                (input ? 2 * input->size() : 0) + kExpressionRoom;
+    }
+    return size;
 }
 
 }  // namespace
@@ -296,42 +324,15 @@ HeadView client_head(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& ty
     return head;
 }
 
-ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const MembersByContext& members,
+ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const GroupMembers& groups,
                        const NameIndex& index, const std::vector<FunctionTypes>& typed,
                        const ModelNames& names) {
-    ClientView view{head, &ir, &members, &typed, &names, dumped_inputs(ir.types, index, names.types)};
-    if (auto imported = imported_types(ir, members, typed, names.types); !imported.empty())
+    ClientView view{head, &ir, &groups, &typed, &names, dumped_inputs(ir.types, index, names.types)};
+    if (auto imported = imported_types(ir, groups, typed, names.types); !imported.empty())
         view.head.groups.push_back({listed_import(".types", std::move(imported))});
     view.head.exports.reserve(1 + names.contexts.size());
     for (const ContextNames& context : names.contexts) view.head.exports.push_back(context.group.data);
     return view;
-}
-
-// What the expressions of a call or a member take beyond the names they repeat; the module reserves room
-// by it.
-constexpr std::size_t kExpressionRoom = 64;
-
-// A little more than the module's length, so that its text is written without growing.
-std::size_t module_size(const ClientView& view) {
-    std::size_t size = kClientModule.size() + kBanner.size() + head_size(view.head);
-    auto names = view.names->contexts.begin();
-    for (const auto& [name, context] : view.ir->contexts) {
-        const GroupNames& group = names->group;
-        size += kContextMethods.size() + kDataClass.size() + kExpressionRoom + 2 * name.size() +
-                6 * group.data.size() + 2 * group.fetch.size() + group.subscribe.size();
-        for (const auto& [param, value] : context.params) size += 2 * param.size() + kExpressionRoom;
-        for (const ir::ZolvaFunction* member : members_of(*view.members, name))
-            size += 2 * member->name.size() + member->output.size() + kExpressionRoom;
-        ++names;
-    }
-    auto method = view.names->calls.begin();
-    for (const auto& function : view.ir->functions) {
-        if (!has_call_module(function)) continue;
-        const std::string* input = ir::named_input(function);
-        size += kCallMethod.size() + (method++)->size() + function.name.size() + 3 * function.output.size() +
-                (input ? 2 * input->size() : 0) + kExpressionRoom;
-    }
-    return size;
 }
 
 std::string render_client_module(const ClientView& view) {

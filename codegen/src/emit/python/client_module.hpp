@@ -42,7 +42,7 @@ struct DataClassView {
 struct ClientView {
     HeadView head;
     const ir::ZolvaIR* ir;
-    const MembersByContext* members;
+    const GroupMembers* groups;
     const std::vector<FunctionTypes>* typed;  // per function, in model order
     const ModelNames* names;
     Dumped dumped;
@@ -51,7 +51,7 @@ struct ClientView {
 // What client.py imports from elsewhere than the types module: only what it uses.
 HeadView client_head(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed, const ModelNames& names);
 
-ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const MembersByContext& members,
+ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const GroupMembers& groups,
                        const NameIndex& index, const std::vector<FunctionTypes>& typed,
                        const ModelNames& names);
 

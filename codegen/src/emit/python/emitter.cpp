@@ -16,6 +16,7 @@ namespace {
 // What every module is made from: the names, checked, and the heads they were checked beside.
 struct PythonPlan {
     MembersByContext members;
+    GroupMembers groups;
     NameIndex index;
     std::vector<FunctionTypes> typed;
     ModelNames names;
@@ -29,11 +30,12 @@ Result<PythonPlan> plan(const ir::ZolvaIR& ir) {
     plan.members = members_by_context(ir.functions);
     plan.index = name_index(ir.types);
     plan.typed = function_types(ir.functions, plan.index);
-    plan.names = form_names(ir, plan.members);
+    plan.groups = group_members(ir, plan.members);
+    plan.names = form_names(ir, plan.groups);
     plan.types_head = types_head(ir.types, plan.names.types);
     plan.client_head = client_head(ir, plan.typed, plan.names);
     if (auto checked =
-            check_names(ir, plan.members, plan.index, plan.names, plan.types_head, plan.client_head);
+            check_names(ir, plan.groups, plan.index, plan.names, plan.types_head, plan.client_head);
         !checked)
         return pass_on(checked);
     return plan;
@@ -45,7 +47,7 @@ std::vector<EmittedFile> render(const ir::ZolvaIR& ir, const PythonPlan& plan) {
     files.reserve(3);
     files.push_back({"types.py", render_types_module(
                                      types_view(plan.types_head, ir.types, plan.index, plan.names.types))});
-    files.push_back({"client.py", render_client_module(client_view(plan.client_head, ir, plan.members,
+    files.push_back({"client.py", render_client_module(client_view(plan.client_head, ir, plan.groups,
                                                                    plan.index, plan.typed, plan.names))});
     files.push_back({"__init__.py", render_package_init(init_head(plan.names.types))});
     return files;

@@ -202,11 +202,11 @@ Result<void> check_members(Scratch& scratch, std::span<const ir::ZolvaFunction* 
 }
 
 Result<void> check_context(Claims& claims, Scratch& scratch, const std::string& name,
-                           const ir::ZolvaContext& context, const MembersByContext& members,
+                           const ir::ZolvaContext& context, std::span<const ir::ZolvaFunction* const> members,
                            const ContextNames& names) {
     if (auto claimed = claim_group(claims, names.group, {"context group", name}); !claimed) return claimed;
     if (auto params = check_params(scratch, name, context, names); !params) return params;
-    return check_members(scratch, members_of(members, name), names);
+    return check_members(scratch, members, names);
 }
 
 Result<void> check_calls(Claims& claims, const std::vector<ir::ZolvaFunction>& functions,
@@ -247,19 +247,27 @@ ContextNames context_names(const std::string& name, const ir::ZolvaContext& cont
 
 }  // namespace
 
-ModelNames form_names(const ir::ZolvaIR& ir, const MembersByContext& members) {
+GroupMembers group_members(const ir::ZolvaIR& ir, const MembersByContext& members) {
+    GroupMembers groups;
+    groups.reserve(ir.contexts.size());
+    for (const auto& entry : ir.contexts) groups.push_back(members_of(members, entry.first));
+    return groups;
+}
+
+ModelNames form_names(const ir::ZolvaIR& ir, const GroupMembers& groups) {
     ModelNames names;
     names.types.reserve(ir.types.size());
     for (const auto& [name, type] : ir.types) names.types.push_back(type_names(name, type));
     names.contexts.reserve(ir.contexts.size());
+    auto members = groups.begin();
     for (const auto& [name, context] : ir.contexts)
-        names.contexts.push_back(context_names(name, context, members_of(members, name)));
+        names.contexts.push_back(context_names(name, context, *members++));
     for (const auto& function : ir.functions)
         if (has_call_module(function)) names.calls.push_back(call_method(function.name));
     return names;
 }
 
-Result<void> check_names(const ir::ZolvaIR& ir, const MembersByContext& members, const NameIndex& index,
+Result<void> check_names(const ir::ZolvaIR& ir, const GroupMembers& groups, const NameIndex& index,
                          const ModelNames& names, const HeadView& types_head, const HeadView& client_head) {
     Claims claims = claims_for(ir);
     Scratch scratch{index, names.types, legal_classes(names.types), {}, {}};
@@ -267,8 +275,10 @@ Result<void> check_names(const ir::ZolvaIR& ir, const MembersByContext& members,
     if (auto claimed = claim_client_module(claims, ir.types, names.types, client_head); !claimed)
         return claimed;
     auto context_names = names.contexts.begin();
+    auto members = groups.begin();
     for (const auto& [name, context] : ir.contexts)
-        if (auto checked = check_context(claims, scratch, name, context, members, *context_names++); !checked)
+        if (auto checked = check_context(claims, scratch, name, context, *members++, *context_names++);
+            !checked)
             return checked;
     return check_calls(claims, ir.functions, names.calls);
 }

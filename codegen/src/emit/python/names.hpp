@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,17 @@ struct ModelNames {
     std::vector<std::string> calls;      // the call methods of the functions that get one, in model order
 };
 
+// Per context group, in model order: its members, looked up once.
+using GroupMembers = std::vector<std::span<const ir::ZolvaFunction* const>>;
+GroupMembers group_members(const ir::ZolvaIR& ir, const MembersByContext& members);
+
 // Forms every name once; the heads, the checks and the modules read them.
-ModelNames form_names(const ir::ZolvaIR& ir, const MembersByContext& members);
+ModelNames form_names(const ir::ZolvaIR& ir, const GroupMembers& groups);
 
 // Checks every name: legal in Python, and its own in its scope beside the names the modules import (their
 // heads) and define. Items are checked in the order the modules write them, so the first fault is
 // reported.
-Result<void> check_names(const ir::ZolvaIR& ir, const MembersByContext& members, const NameIndex& index,
+Result<void> check_names(const ir::ZolvaIR& ir, const GroupMembers& groups, const NameIndex& index,
                          const ModelNames& names, const HeadView& types_head, const HeadView& client_head);
 
 }  // namespace zolva::emit::python

@@ -107,6 +107,20 @@ void render_type_block(std::string& out, const TypeBlockView& block) {
     }
 }
 
+// A little more than the module's length, so that its text is written without growing.
+std::size_t module_size(const TypesView& view) {
+    std::size_t size = kTypesModule.size() + kBanner.size() + head_size(view.head);
+    auto names = view.names->begin();
+    for (const auto& [name, type] : *view.types) {
+        size += names->pascal.size() + 2 * kLineRoom;
+        if (const auto* e = std::get_if<ir::body::Enum>(&type.value))
+            for (const std::string& value : e->values) size += value.size() + 4;
+        for (const std::string& field : names->fields) size += field.size() + kLineRoom;
+        ++names;
+    }
+    return size;
+}
+
 }  // namespace
 
 HeadView types_head(const ir::NameMap<ir::NamedType>& types, const std::vector<TypeNames>& names) {
@@ -126,20 +140,6 @@ TypesView types_view(const HeadView& head, const ir::NameMap<ir::NamedType>& typ
     view.head.exports.reserve(names.size());
     for (const TypeNames& type : names) view.head.exports.push_back(type.pascal);
     return view;
-}
-
-// A little more than the module's length, so that its text is written without growing.
-std::size_t module_size(const TypesView& view) {
-    std::size_t size = kTypesModule.size() + kBanner.size() + head_size(view.head);
-    auto names = view.names->begin();
-    for (const auto& [name, type] : *view.types) {
-        size += names->pascal.size() + 2 * kLineRoom;
-        if (const auto* e = std::get_if<ir::body::Enum>(&type.value))
-            for (const std::string& value : e->values) size += value.size() + 4;
-        for (const std::string& field : names->fields) size += field.size() + kLineRoom;
-        ++names;
-    }
-    return size;
 }
 
 std::string render_types_module(const TypesView& view) {
