@@ -85,6 +85,12 @@ class {{Class}}(BaseModel):
 
 )py";
 
+// Where the function's input and output stand among the types; `typed` holds them in model order.
+const FunctionTypes& typed_of(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed,
+                              const ir::ZolvaFunction& function) {
+    return typed[static_cast<std::size_t>(&function - ir.functions.data())];
+}
+
 // What client.py imports from pydantic itself.
 std::vector<std::string_view> client_pydantic(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed,
                                               const ModelNames& names) {
@@ -115,8 +121,7 @@ std::vector<std::string_view> imported_types(const ir::ZolvaIR& ir, const GroupM
         use(typed[i].output);
     }
     for (const auto& members : groups)
-        for (const ir::ZolvaFunction* member : members)
-            use(typed[static_cast<std::size_t>(member - ir.functions.data())].output);
+        for (const ir::ZolvaFunction* member : members) use(typed_of(ir, typed, *member).output);
     std::vector<std::string_view> imported;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (used[i]) imported.push_back(names[i].pascal);
@@ -129,14 +134,9 @@ std::string class_name(const ClientView& view, std::size_t place, const std::str
     return view.names->types[place].pascal;
 }
 
-// What the view has found out about the function.
-const FunctionTypes& typed(const ClientView& view, const ir::ZolvaFunction& function) {
-    return (*view.typed)[static_cast<std::size_t>(&function - view.ir->functions.data())];
-}
-
 CallView call_view(const ClientView& client, const ir::ZolvaFunction& function, std::string_view method) {
     const ir::NameMap<ir::NamedType>& types = client.ir->types;
-    const FunctionTypes& places = typed(client, function);
+    const FunctionTypes& places = typed_of(*client.ir, *client.typed, function);
     std::string out = class_name(client, places.output, function.output);
     CallView view{method, "", python_string_body(function.name), "{}", out, ""};
     if (ir::takes_input(function)) {
@@ -182,7 +182,8 @@ std::vector<FieldView> member_views(const ClientView& client,
     views.reserve(members.size());
     auto ident = idents.begin();
     for (const ir::ZolvaFunction* function : members) {
-        std::string type = class_name(client, typed(client, *function).output, function->output);
+        std::string type =
+            class_name(client, typed_of(*client.ir, *client.typed, *function).output, function->output);
         if (function->output_nullable) type += kNoneSuffix;
         views.push_back({*ident, std::move(type), false, wire_name(function->name, *ident)});
         ++ident;

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "emit/members.hpp"
 #include "emit/python/fields.hpp"
 #include "emit/python/imports.hpp"
 #include "emit/python/names.hpp"

@@ -13,7 +13,8 @@ namespace zolva::emit::python {
 
 namespace {
 
-// What every module is made from: the names, checked, and the heads they were checked beside.
+// What every module is made from: the names, checked, the heads they were checked beside, and what is
+// looked up in the model once for all (group members, the places of the types).
 struct PythonPlan {
     MembersByContext members;
     GroupMembers groups;

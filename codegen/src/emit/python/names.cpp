@@ -49,19 +49,13 @@ std::vector<bool> legal_classes(const std::vector<TypeNames>& names) {
 }
 
 // What the checks read or reuse from item to item: the types' class names and whether Python accepts
-// them, the table of a class's or a method's own names, emptied for the next, and the refs of a shape.
+// them, and the refs of a shape.
 struct Scratch {
     const NameIndex& index;
     const std::vector<TypeNames>& names;
     std::vector<bool> legal;
-    Claims scope;
     std::vector<std::string_view> refs;
 };
-
-Claims& fresh_scope(Scratch& scratch) {
-    scratch.scope.identifiers.clear();
-    return scratch.scope;
-}
 
 Result<void> check_class_name(const Scratch& scratch, std::size_t type, const Item& type_item) {
     if (scratch.legal[type]) return {};
@@ -93,7 +87,7 @@ Result<void> check_choices(const ir::TypeShape& shape, const Item& holder) {
 // A class's fields are checked among themselves, in a table of their own.
 Result<void> check_fields(Scratch& scratch, const ir::body::Struct& body, std::string_view type,
                           const TypeNames& names) {
-    Claims& claims = fresh_scope(scratch);
+    Claims claims;
     std::string scope = "class " + names.pascal;
     auto ident = names.fields.begin();
     for (const auto& field : body.fields) {
@@ -168,9 +162,9 @@ Result<void> claim_group(Claims& claims, const GroupNames& names, const Item& gr
 }
 
 // The parameters share the scope of the two methods, which bind names of their own.
-Result<void> check_params(Scratch& scratch, const std::string& group, const ir::ZolvaContext& context,
+Result<void> check_params(const std::string& group, const ir::ZolvaContext& context,
                           const ContextNames& names) {
-    Claims& claims = fresh_scope(scratch);
+    Claims claims;
     std::string scope = "method " + names.group.subscribe;
     if (auto reserved = reserve(claims, scope, "generated parameter", kSubscribeParameters); !reserved)
         return reserved;
@@ -188,9 +182,8 @@ Result<void> check_params(Scratch& scratch, const std::string& group, const ir::
 }
 
 // A data class's members are checked among themselves, in a table of their own.
-Result<void> check_members(Scratch& scratch, std::span<const ir::ZolvaFunction* const> members,
-                           const ContextNames& names) {
-    Claims& claims = fresh_scope(scratch);
+Result<void> check_members(std::span<const ir::ZolvaFunction* const> members, const ContextNames& names) {
+    Claims claims;
     std::string scope = "class " + names.group.data;
     auto ident = names.members.begin();
     for (const ir::ZolvaFunction* function : members) {
@@ -201,12 +194,11 @@ Result<void> check_members(Scratch& scratch, std::span<const ir::ZolvaFunction* 
     return {};
 }
 
-Result<void> check_context(Claims& claims, Scratch& scratch, const std::string& name,
-                           const ir::ZolvaContext& context, std::span<const ir::ZolvaFunction* const> members,
-                           const ContextNames& names) {
+Result<void> check_context(Claims& claims, const std::string& name, const ir::ZolvaContext& context,
+                           std::span<const ir::ZolvaFunction* const> members, const ContextNames& names) {
     if (auto claimed = claim_group(claims, names.group, {"context group", name}); !claimed) return claimed;
-    if (auto params = check_params(scratch, name, context, names); !params) return params;
-    return check_members(scratch, members, names);
+    if (auto params = check_params(name, context, names); !params) return params;
+    return check_members(members, names);
 }
 
 Result<void> check_calls(Claims& claims, const std::vector<ir::ZolvaFunction>& functions,
@@ -270,15 +262,14 @@ ModelNames form_names(const ir::ZolvaIR& ir, const GroupMembers& groups) {
 Result<void> check_names(const ir::ZolvaIR& ir, const GroupMembers& groups, const NameIndex& index,
                          const ModelNames& names, const HeadView& types_head, const HeadView& client_head) {
     Claims claims = claims_for(ir);
-    Scratch scratch{index, names.types, legal_classes(names.types), {}, {}};
+    Scratch scratch{index, names.types, legal_classes(names.types), {}};
     if (auto types = check_types(claims, scratch, ir.types, types_head); !types) return types;
     if (auto claimed = claim_client_module(claims, ir.types, names.types, client_head); !claimed)
         return claimed;
     auto context_names = names.contexts.begin();
     auto members = groups.begin();
     for (const auto& [name, context] : ir.contexts)
-        if (auto checked = check_context(claims, scratch, name, context, *members++, *context_names++);
-            !checked)
+        if (auto checked = check_context(claims, name, context, *members++, *context_names++); !checked)
             return checked;
     return check_calls(claims, ir.functions, names.calls);
 }
