@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "emit/python/shapes.hpp"
@@ -10,15 +9,6 @@
 namespace zolva::emit::python {
 
 namespace {
-
-using NameIndex = std::unordered_map<std::string_view, std::size_t>;
-
-NameIndex name_index(const ir::NameMap<ir::NamedType>& types) {
-    NameIndex index;
-    index.reserve(types.size());
-    for (const auto& [name, type] : types) index.emplace(name, index.size());
-    return index;
-}
 
 // The blocks that block `self` must follow; none when it names itself or an undeclared type, since no
 // order helps it then.
@@ -37,8 +27,8 @@ std::vector<std::size_t> block_deps(const ir::TypeShape& shape, std::size_t self
     return deps;
 }
 
-std::vector<std::vector<std::size_t>> all_block_deps(const ir::NameMap<ir::NamedType>& types) {
-    NameIndex index = name_index(types);
+std::vector<std::vector<std::size_t>> all_block_deps(const ir::NameMap<ir::NamedType>& types,
+                                                     const NameIndex& index) {
     std::vector<std::vector<std::size_t>> deps(types.size());
     std::size_t i = 0;
     for (const auto& [name, type] : types) {
@@ -91,8 +81,8 @@ std::vector<Written> release_order(const std::vector<std::vector<std::size_t>>& 
 }  // namespace
 
 // Blocks that are never completed (caught in a cycle, or naming a block that is) keep their places.
-std::vector<std::size_t> block_order(const ir::NameMap<ir::NamedType>& types) {
-    std::vector<Written> written = release_order(all_block_deps(types));
+std::vector<std::size_t> block_order(const ir::NameMap<ir::NamedType>& types, const NameIndex& index) {
+    std::vector<Written> written = release_order(all_block_deps(types, index));
     std::vector<bool> released(types.size(), false);
     for (const Written& w : written) released[w.block] = true;
     std::vector<std::size_t> order;

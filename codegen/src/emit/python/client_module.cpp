@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "emit/banner.hpp"
+#include "emit/python/module_text.hpp"
 #include "emit/python/naming.hpp"
 #include "emit/python/requests.hpp"
 #include "emit/python/type_printer.hpp"
@@ -84,71 +85,69 @@ class {{Class}}(BaseModel):
 
 )py";
 
+// Where the function's input and output stand among the types; `typed` holds them in model order.
+const FunctionTypes& typed_of(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed,
+                              const ir::ZolvaFunction& function) {
+    return typed[static_cast<std::size_t>(&function - ir.functions.data())];
+}
+
 // What client.py imports from pydantic itself.
-std::vector<std::string> client_pydantic(const ir::ZolvaIR& ir, const MembersByContext& members) {
-    std::vector<std::string> names;
-    if (!ir.contexts.empty()) names.emplace_back("BaseModel");
-    for (const auto& [name, context] : ir.contexts) {
-        auto group = members_of(members, name);
-        if (std::any_of(group.begin(), group.end(), [](const auto* f) { return is_renamed_member(*f); })) {
-            names.insert(names.end(), {"ConfigDict", "Field"});
+std::vector<std::string_view> client_pydantic(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed,
+                                              const ModelNames& names) {
+    std::vector<std::string_view> imported;
+    if (!ir.contexts.empty()) imported.emplace_back("BaseModel");
+    if (std::ranges::any_of(names.contexts, &ContextNames::renamed))
+        imported.insert(imported.end(), {"ConfigDict", "Field"});
+    for (std::size_t i = 0; i < ir.functions.size(); ++i)
+        if (needs_adapter(ir.types, ir.functions[i], typed[i])) {
+            imported.emplace_back("TypeAdapter");
             break;
         }
-    }
-    auto adapted = [&](const ir::ZolvaFunction& f) { return needs_adapter(ir.types, f); };
-    if (std::any_of(ir.functions.begin(), ir.functions.end(), adapted)) names.emplace_back("TypeAdapter");
-    return names;
-}
-
-// The types client.py names: the inputs and outputs of its call methods, the members of its data classes.
-NameSet client_types(const ir::ZolvaIR& ir, const MembersByContext& members) {
-    NameSet used;
-    for (const auto& function : ir.functions) {
-        if (!has_call_module(function)) continue;
-        if (const std::string* input = ir::named_input(function)) used.insert(*input);
-        used.insert(function.output);
-    }
-    for (const auto& [name, context] : ir.contexts)
-        for (const ir::ZolvaFunction* member : members_of(members, name)) used.insert(member->output);
-    return used;
-}
-
-// The types client.py names, in model order.
-std::vector<std::string> imported_types(const ir::ZolvaIR& ir, const MembersByContext& members,
-                                        const std::vector<TypeNames>& names) {
-    NameSet used = client_types(ir, members);
-    std::vector<std::string> imported;
-    auto type = names.begin();
-    for (const auto& entry : ir.types) {
-        if (used.contains(entry.first)) imported.push_back(type->pascal);
-        ++type;
-    }
     return imported;
 }
 
-CallView call_view(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped,
-                   const ir::ZolvaFunction& function, std::string method) {
-    std::string out = python_class_name(function.output);
-    CallView view{std::move(method), "", python_string_body(function.name), "{}", out, ""};
-    if (ir::takes_input(function)) {
-        const std::string* named = ir::named_input(function);
-        std::string input = named ? python_class_name(*named) : "dict[str, Any]";
-        view.input_sig = ", args: " + input;
-        view.call_args = call_args(types, dumped, function, input);
+// The types client.py names, in model order: the inputs and outputs of its call methods, the members of
+// its data classes.
+std::vector<std::string_view> imported_types(const ir::ZolvaIR& ir, const GroupMembers& groups,
+                                             const std::vector<FunctionTypes>& typed,
+                                             const std::vector<TypeNames>& names) {
+    std::vector<bool> used(names.size(), false);
+    auto use = [&](std::size_t type) {
+        if (type != kUndeclared) used[type] = true;
+    };
+    for (std::size_t i = 0; i < ir.functions.size(); ++i) {
+        if (!has_call_module(ir.functions[i])) continue;
+        use(typed[i].input);
+        use(typed[i].output);
     }
-    if (function.output_nullable) view.return_type += kNoneSuffix;
-    view.return_expr = return_expr(types, function, out);
-    return view;
+    for (const auto& members : groups)
+        for (const ir::ZolvaFunction* member : members) use(typed_of(ir, typed, *member).output);
+    std::vector<std::string_view> imported;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (used[i]) imported.push_back(names[i].pascal);
+    return imported;
 }
 
-std::vector<CallView> call_views(const ir::ZolvaIR& ir, const std::vector<std::string>& methods) {
-    Dumped dumped = dumped_inputs(ir.types);
-    std::vector<CallView> calls;
-    calls.reserve(methods.size());
-    auto method = methods.begin();
-    for (const auto& function : ir.functions)
-        if (has_call_module(function)) calls.push_back(call_view(ir.types, dumped, function, *method++));
-    return calls;
+// The class of a type, formed with the model's names; an undeclared type's is formed here.
+std::string class_name(const ClientView& view, std::size_t place, const std::string& type) {
+    if (place == kUndeclared) return python_class_name(type);
+    return view.names->types[place].pascal;
+}
+
+CallView call_view(const ClientView& client, const ir::ZolvaFunction& function, std::string_view method) {
+    const ir::NameMap<ir::NamedType>& types = client.ir->types;
+    const FunctionTypes& places = typed_of(*client.ir, *client.typed, function);
+    std::string out = class_name(client, places.output, function.output);
+    CallView view{method, "", python_string_body(function.name), "{}", out, ""};
+    if (ir::takes_input(function)) {
+        const std::string* named = ir::named_input(function);
+        std::string input = named ? class_name(client, places.input, *named) : "dict[str, Any]";
+        view.input_sig = ", args: " + input;
+        view.call_args = call_args(types, client.dumped, function, places, input);
+    }
+    if (function.output_nullable) view.return_type += kNoneSuffix;
+    view.return_expr = return_expr(types, function, places, out);
+    return view;
 }
 
 // Parameters become keyword-only when one of them has a default, so that required ones may follow it.
@@ -176,38 +175,41 @@ std::string param_dict(const ir::ZolvaContext& context, const std::vector<std::s
     return dict;
 }
 
-std::vector<FieldView> member_views(std::span<const ir::ZolvaFunction* const> members,
+std::vector<FieldView> member_views(const ClientView& client,
+                                    std::span<const ir::ZolvaFunction* const> members,
                                     const std::vector<std::string>& idents) {
     std::vector<FieldView> views;
     views.reserve(members.size());
     auto ident = idents.begin();
     for (const ir::ZolvaFunction* function : members) {
-        std::string type = python_class_name(function->output);
+        std::string type =
+            class_name(client, typed_of(*client.ir, *client.typed, *function).output, function->output);
         if (function->output_nullable) type += kNoneSuffix;
-        auto wire = wire_name(function->name, *ident);
-        views.push_back({*ident++, std::move(type), false, std::move(wire)});
+        views.push_back({*ident, std::move(type), false, wire_name(function->name, *ident)});
+        ++ident;
     }
     return views;
 }
 
-ContextView context_view(const std::string& name, const ir::ZolvaContext& context,
-                         const MembersByContext& members, const ContextNames& names) {
-    ContextView view{python_string_body(name),
-                     names.group,
-                     param_sig(context, names.params),
-                     param_dict(context, names.params),
-                     {},
-                     member_views(members_of(members, name), names.members)};
+ContextMethodsView context_methods_view(const std::string& name, const ir::ZolvaContext& context,
+                                        const ContextNames& names) {
+    return {python_string_body(name), &names.group, param_sig(context, names.params),
+            param_dict(context, names.params)};
+}
+
+DataClassView data_class_view(const ClientView& client, std::span<const ir::ZolvaFunction* const> members,
+                              const ContextNames& names) {
+    DataClassView view{&names.group, "", member_views(client, members, names.members)};
     view.config = model_config(view.members);
     return view;
 }
 
-void render_context_methods(std::string& out, const ContextView& context) {
+void render_context_methods(std::string& out, const ContextMethodsView& context) {
     render_into(out, kContextMethods,
-                {{"Fetch", context.names.fetch},
-                 {"Subscribe", context.names.subscribe},
+                {{"Fetch", context.names->fetch},
+                 {"Subscribe", context.names->subscribe},
                  {"ParamSig", context.param_sig},
-                 {"Class", context.names.data},
+                 {"Class", context.names->data},
                  {"Context", context.name},
                  {"ParamDict", context.param_dict}});
 }
@@ -222,37 +224,100 @@ void render_call_method(std::string& out, const CallView& call) {
                  {"ReturnExpr", call.return_expr}});
 }
 
-void render_data_class(std::string& out, const ContextView& context) {
-    if (context.members.empty()) {
-        render_into(out, kEmptyDataClass, {{"Class", context.names.data}, {"Fetch", context.names.fetch}});
+void render_data_class(std::string& out, const DataClassView& data) {
+    if (data.members.empty()) {
+        render_into(out, kEmptyDataClass, {{"Class", data.names->data}, {"Fetch", data.names->fetch}});
         return;
     }
-    auto members = [&](std::string& text) { render_fields(text, context.config, context.members); };
+    auto members = [&](std::string& text) { render_fields(text, data.config, data.members); };
     render_into(out, kDataClass,
-                {{"Class", context.names.data}, {"Fetch", context.names.fetch}, {"Members", members}});
+                {{"Class", data.names->data}, {"Fetch", data.names->fetch}, {"Members", members}});
 }
 
-// Renders every item, with a line break between two.
-template <typename Items, typename Render>
-void render_separated(std::string& out, const Items& items, Render render_item) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += '\n';
-        render_item(out, items[i]);
+// Writes a line break before every item but the first.
+struct Separator {
+    bool first = true;
+    void operator()(std::string& out) {
+        if (!first) out += '\n';
+        first = false;
     }
+};
+
+// Calls `render_item` with every context group and its names, in model order.
+template <typename Render>
+void for_each_context(const ClientView& view, Render render_item) {
+    auto names = view.names->contexts.begin();
+    auto members = view.groups->begin();
+    for (const auto& [name, context] : view.ir->contexts) render_item(name, context, *names++, *members++);
+}
+
+void render_all_context_methods(std::string& out, const ClientView& view) {
+    Separator separate;
+    for_each_context(view, [&](const std::string& name, const ir::ZolvaContext& context,
+                               const ContextNames& names, GroupMembers::value_type) {
+        separate(out);
+        render_context_methods(out, context_methods_view(name, context, names));
+    });
+}
+
+void render_call_methods(std::string& out, const ClientView& view) {
+    Separator separate;
+    auto method = view.names->calls.begin();
+    for (const auto& function : view.ir->functions) {
+        if (!has_call_module(function)) continue;
+        separate(out);
+        render_call_method(out, call_view(view, function, *method++));
+    }
+}
+
+void render_data_classes(std::string& out, const ClientView& view) {
+    Separator separate;
+    for_each_context(view, [&](const std::string&, const ir::ZolvaContext&, const ContextNames& names,
+                               GroupMembers::value_type members) {
+        separate(out);
+        render_data_class(out, data_class_view(view, members, names));
+    });
+}
+
+// What the expressions of a call or a member take beyond the names they repeat; the module reserves room
+// by it.
+constexpr std::size_t kExpressionRoom = 64;
+
+// A little more than the module's length, so that its text is written without growing.
+std::size_t module_size(const ClientView& view) {
+    std::size_t size = kClientModule.size() + kBanner.size() + head_size(view.head);
+    for_each_context(view, [&](const std::string& name, const ir::ZolvaContext& context,
+                               const ContextNames& names, GroupMembers::value_type members) {
+        const GroupNames& group = names.group;
+        size += kContextMethods.size() + kDataClass.size() + kExpressionRoom + 2 * name.size() +
+                6 * group.data.size() + 2 * group.fetch.size() + group.subscribe.size();
+        for (const auto& [param, value] : context.params) size += 2 * param.size() + kExpressionRoom;
+        for (const ir::ZolvaFunction* member : members)
+            size += 2 * member->name.size() + member->output.size() + kExpressionRoom;
+    });
+    auto method = view.names->calls.begin();
+    for (const auto& function : view.ir->functions) {
+        if (!has_call_module(function)) continue;
+        const std::string* input = ir::named_input(function);
+        size += kCallMethod.size() + (method++)->size() + function.name.size() + 3 * function.output.size() +
+                (input ? 2 * input->size() : 0) + kExpressionRoom;
+    }
+    return size;
 }
 
 }  // namespace
 
-HeadView client_head(const ir::ZolvaIR& ir, const MembersByContext& members) {
+HeadView client_head(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed,
+                     const ModelNames& names) {
     bool has_groups = !ir.contexts.empty();
-    HeadView head{{std::string(kClientClass)}, {}};
+    HeadView head{{kClientClass}, {}};
     std::vector<ImportView> standard;
     if (has_groups) standard.push_back(inline_import("collections.abc", {"Callable"}));
     standard.push_back(inline_import("typing", {"Any"}));
     head.groups.push_back(std::move(standard));
-    if (auto pydantic = client_pydantic(ir, members); !pydantic.empty())
+    if (auto pydantic = client_pydantic(ir, typed, names); !pydantic.empty())
         head.groups.push_back({inline_import("pydantic", std::move(pydantic))});
-    std::vector<std::string> binding{"PyZolvaClient"};
+    std::vector<std::string_view> binding{"PyZolvaClient"};
     if (has_groups) binding.emplace_back("PyContextSubscription");
     ImportView kernel = inline_import("zolva_rust", std::move(binding));
     kernel.note = kBindingNote;
@@ -260,33 +325,29 @@ HeadView client_head(const ir::ZolvaIR& ir, const MembersByContext& members) {
     return head;
 }
 
-ClientView client_view(HeadView head, const ir::ZolvaIR& ir, const MembersByContext& members,
+ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const GroupMembers& groups,
+                       const NameIndex& index, const std::vector<FunctionTypes>& typed,
                        const ModelNames& names) {
-    ClientView view{std::move(head), {}, call_views(ir, names.calls)};
-    if (auto imported = imported_types(ir, members, names.types); !imported.empty())
+    ClientView view{head, &ir, &groups, &typed, &names, dumped_inputs(ir.types, index, names.types)};
+    if (auto imported = imported_types(ir, groups, typed, names.types); !imported.empty())
         view.head.groups.push_back({listed_import(".types", std::move(imported))});
-    view.contexts.reserve(ir.contexts.size());
-    auto context_names = names.contexts.begin();
-    for (const auto& [name, context] : ir.contexts) {
-        view.head.exports.push_back(context_names->group.data);
-        view.contexts.push_back(context_view(name, context, members, *context_names++));
-    }
+    view.head.exports.reserve(1 + names.contexts.size());
+    for (const ContextNames& context : names.contexts) view.head.exports.push_back(context.group.data);
     return view;
 }
 
 std::string render_client_module(const ClientView& view) {
     auto head = [&](std::string& out) { render_head(out, view.head); };
-    auto context_methods = [&](std::string& out) {
-        render_separated(out, view.contexts, render_context_methods);
-    };
-    auto call_methods = [&](std::string& out) { render_separated(out, view.calls, render_call_method); };
-    auto data_classes = [&](std::string& out) { render_separated(out, view.contexts, render_data_class); };
-    return render(kClientModule, {{"Banner", kBanner},
-                                  {"Head", head},
-                                  {"Client", kClientClass},
-                                  {"ContextMethods", context_methods},
-                                  {"CallMethods", call_methods},
-                                  {"DataClasses", data_classes}});
+    auto context_methods = [&](std::string& out) { render_all_context_methods(out, view); };
+    auto call_methods = [&](std::string& out) { render_call_methods(out, view); };
+    auto data_classes = [&](std::string& out) { render_data_classes(out, view); };
+    return render_module(module_size(view), kClientModule,
+                         {{"Banner", kBanner},
+                          {"Head", head},
+                          {"Client", kClientClass},
+                          {"ContextMethods", context_methods},
+                          {"CallMethods", call_methods},
+                          {"DataClasses", data_classes}});
 }
 
 }  // namespace zolva::emit::python

@@ -1,18 +1,20 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "emit/members.hpp"
 #include "emit/python/fields.hpp"
 #include "emit/python/imports.hpp"
 #include "emit/python/names.hpp"
+#include "emit/python/requests.hpp"
+#include "emit/python/shapes.hpp"
 #include "ir.hpp"
 
 namespace zolva::emit::python {
 
 struct CallView {
-    std::string method;
+    std::string_view method;
     std::string input_sig;
     std::string name;  // the IR name, escaped
     std::string call_args;
@@ -20,25 +22,36 @@ struct CallView {
     std::string return_expr;
 };
 
-struct ContextView {
+// The fetch and subscribe methods of a context group.
+struct ContextMethodsView {
     std::string name;  // the IR name, escaped
-    GroupNames names;
+    const GroupNames* names;
     std::string param_sig;
     std::string param_dict;
-    std::string config;  // the arguments of the data class's `ConfigDict`, empty when it needs none
+};
+
+struct DataClassView {
+    const GroupNames* names;
+    std::string_view config;  // the arguments of the class's `ConfigDict`, empty when it needs none
     std::vector<FieldView> members;
 };
 
+// The module's head and what its items are made from; an item's view is made as the item is written, so
+// that no more than one is held.
 struct ClientView {
     HeadView head;
-    std::vector<ContextView> contexts;
-    std::vector<CallView> calls;
+    const ir::ZolvaIR* ir;
+    const GroupMembers* groups;
+    const std::vector<FunctionTypes>* typed;  // per function, in model order
+    const ModelNames* names;
+    Dumped dumped;
 };
 
 // What client.py imports from elsewhere than the types module: only what it uses.
-HeadView client_head(const ir::ZolvaIR& ir, const MembersByContext& members);
+HeadView client_head(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed, const ModelNames& names);
 
-ClientView client_view(HeadView head, const ir::ZolvaIR& ir, const MembersByContext& members,
+ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const GroupMembers& groups,
+                       const NameIndex& index, const std::vector<FunctionTypes>& typed,
                        const ModelNames& names);
 
 std::string render_client_module(const ClientView& view);

@@ -40,7 +40,7 @@ void render_field(std::string& out, const FieldView& field) {
 
 }  // namespace
 
-std::string model_config(const std::vector<FieldView>& fields) {
+std::string_view model_config(const std::vector<FieldView>& fields) {
     auto renamed = [](const FieldView& field) { return field.wire.has_value(); };
     if (std::none_of(fields.begin(), fields.end(), renamed)) return "";
     auto protected_name = [](const FieldView& field) { return field.ident.starts_with("model_"); };
@@ -49,7 +49,7 @@ std::string model_config(const std::vector<FieldView>& fields) {
     return "populate_by_name=True";
 }
 
-void render_fields(std::string& out, const std::string& config, const std::vector<FieldView>& fields) {
+void render_fields(std::string& out, std::string_view config, const std::vector<FieldView>& fields) {
     if (!config.empty()) render_into(out, kModelConfig, {{"Config", config}});
     for (const auto& field : fields) render_field(out, field);
 }

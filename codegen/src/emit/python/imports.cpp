@@ -40,11 +40,12 @@ constexpr std::string_view kComment = R"py(
 # {{Text}}
 )py";
 
-void render_names(std::string& out, std::string_view name_template, const std::vector<std::string>& names) {
+void render_names(std::string& out, std::string_view name_template,
+                  const std::vector<std::string_view>& names) {
     for (const auto& name : names) render_into(out, name_template, {{"Name", name}});
 }
 
-void render_exports(std::string& out, const std::vector<std::string>& exports) {
+void render_exports(std::string& out, const std::vector<std::string_view>& exports) {
     if (exports.empty()) {
         render_into(out, kNoExports, {});
         return;
@@ -56,7 +57,11 @@ void render_exports(std::string& out, const std::vector<std::string>& exports) {
 void render_import(std::string& out, const ImportView& import) {
     if (!import.note.empty()) render_into(out, kComment, {{"Text", import.note}});
     if (!import.listed) {
-        render_into(out, kImport, {{"Module", import.module}, {"Names", join(import.names, ", ")}});
+        auto names = [&](std::string& text) {
+            for (std::size_t i = 0; i < import.names.size(); ++i)
+                text.append(i ? ", " : "").append(import.names[i]);
+        };
+        render_into(out, kImport, {{"Module", import.module}, {"Names", names}});
         return;
     }
     auto names = [&](std::string& text) { render_names(text, kListedName, import.names); };
@@ -65,12 +70,23 @@ void render_import(std::string& out, const ImportView& import) {
 
 }  // namespace
 
-ImportView inline_import(std::string_view module, std::vector<std::string> names) {
+ImportView inline_import(std::string_view module, std::vector<std::string_view> names) {
     return {module, std::move(names), false, {}};
 }
 
-ImportView listed_import(std::string_view module, std::vector<std::string> names) {
+ImportView listed_import(std::string_view module, std::vector<std::string_view> names) {
     return {module, std::move(names), true, {}};
+}
+
+std::size_t head_size(const HeadView& head) {
+    std::size_t size = kExports.size();
+    for (std::string_view name : head.exports) size += kExportedName.size() + name.size();
+    for (const auto& group : head.groups)
+        for (const auto& import : group) {
+            size += kImportList.size() + kComment.size() + import.module.size() + import.note.size();
+            for (std::string_view name : import.names) size += kListedName.size() + name.size();
+        }
+    return size;
 }
 
 void render_head(std::string& out, const HeadView& head) {

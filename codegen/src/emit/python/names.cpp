@@ -39,12 +39,40 @@ Result<void> claim_head(Claims& claims, std::string_view scope, const HeadView& 
     return reserve(claims, scope, "generated name", std::array<std::string_view, 1>{"__all__"});
 }
 
-// Every type a shape names needs a class name Python accepts; it is reported here, at its first naming.
-Result<void> check_refs(const ir::TypeShape& shape) {
+// Whether Python accepts each type's class name, in model order: a type is named far more often than
+// declared.
+std::vector<bool> legal_classes(const std::vector<TypeNames>& names) {
+    std::vector<bool> legal;
+    legal.reserve(names.size());
+    for (const TypeNames& type : names) legal.push_back(is_python_identifier(type.pascal));
+    return legal;
+}
+
+// What the checks read or reuse from item to item: the types' class names and whether Python accepts
+// them, and the refs of a shape.
+struct Scratch {
+    const NameIndex& index;
+    const std::vector<TypeNames>& names;
+    std::vector<bool> legal;
     std::vector<std::string_view> refs;
-    collect_refs(shape, refs);
-    for (auto ref : refs)
-        if (auto legal = check_legal_name(python_class_name(ref), {"type", ref}); !legal) return legal;
+};
+
+Result<void> check_class_name(const Scratch& scratch, std::size_t type, const Item& type_item) {
+    if (scratch.legal[type]) return {};
+    return std::unexpected(illegal_name(type_item, scratch.names[type].pascal));
+}
+
+// Every type a shape names needs a class name Python accepts; it is reported here, at its first naming.
+Result<void> check_refs(Scratch& scratch, const ir::TypeShape& shape) {
+    scratch.refs.clear();
+    collect_refs(shape, scratch.refs);
+    for (auto ref : scratch.refs) {
+        const Item type_item{"type", ref};
+        auto found = scratch.index.find(ref);
+        auto legal = found != scratch.index.end() ? check_class_name(scratch, found->second, type_item)
+                                                  : check_legal_name(python_class_name(ref), type_item);
+        if (!legal) return legal;
+    }
     return {};
 }
 
@@ -56,36 +84,26 @@ Result<void> check_choices(const ir::TypeShape& shape, const Item& holder) {
     return {};
 }
 
-Result<std::string> field_name(const ir::StructField& field, const Item& field_item) {
-    if (auto refs = check_refs(field.shape); !refs) return pass_on(refs);
-    if (auto choices = check_choices(field.shape, field_item); !choices) return pass_on(choices);
-    std::string ident = python_field_ident(field.name, is_optional(field));
-    if (auto legal = check_legal_name(ident, field_item); !legal) return pass_on(legal);
-    return ident;
-}
-
 // A class's fields are checked among themselves, in a table of their own.
-Result<std::vector<std::string>> field_names(const ir::body::Struct& body, std::string_view type,
-                                             const std::string& pascal) {
+Result<void> check_fields(Scratch& scratch, const ir::body::Struct& body, std::string_view type,
+                          const TypeNames& names) {
     Claims claims;
-    std::string scope = "class " + pascal;
-    std::vector<std::string> idents;
-    idents.reserve(body.fields.size());
+    std::string scope = "class " + names.pascal;
+    auto ident = names.fields.begin();
     for (const auto& field : body.fields) {
         Item field_item{"field", field.name, "type", type};
-        auto ident = field_name(field, field_item);
-        if (!ident) return pass_on(ident);
-        if (auto claimed = claim_identifier(claims, scope, *ident, field_item); !claimed)
-            return pass_on(claimed);
-        idents.push_back(std::move(*ident));
+        if (auto refs = check_refs(scratch, field.shape); !refs) return refs;
+        if (auto choices = check_choices(field.shape, field_item); !choices) return choices;
+        if (auto legal = check_legal_name(*ident, field_item); !legal) return legal;
+        if (auto claimed = claim_identifier(claims, scope, *ident++, field_item); !claimed) return claimed;
     }
-    return idents;
+    return {};
 }
 
 // What a `List`, `Enum` or `Alias` block writes must be something Python can declare.
-Result<void> check_value(const Item& type_item, const ir::NamedType& type) {
+Result<void> check_value(Scratch& scratch, const Item& type_item, const ir::NamedType& type) {
     if (const auto* shape = import_time_shape(type)) {
-        if (auto refs = check_refs(*shape); !refs) return refs;
+        if (auto refs = check_refs(scratch, *shape); !refs) return refs;
         if (auto choices = check_choices(*shape, type_item); !choices) return choices;
     }
     if (const auto* e = std::get_if<ir::body::Enum>(&type.value); e && e->values.empty())
@@ -93,33 +111,25 @@ Result<void> check_value(const Item& type_item, const ir::NamedType& type) {
     return {};
 }
 
-Result<TypeNames> type_names(Claims& claims, const std::string& name, const ir::NamedType& type) {
+Result<void> check_type(Claims& claims, Scratch& scratch, std::size_t index, const std::string& name,
+                        const ir::NamedType& type) {
     const Item type_item{"type", name};
-    TypeNames names{python_class_name(name), {}};
-    if (auto legal = check_legal_name(names.pascal, type_item); !legal) return pass_on(legal);
+    const TypeNames& names = scratch.names[index];
+    if (auto legal = check_class_name(scratch, index, type_item); !legal) return legal;
     if (auto claimed = claim_identifier(claims, kTypesScope, names.pascal, type_item); !claimed)
-        return pass_on(claimed);
-    if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) {
-        auto fields = field_names(*body, name, names.pascal);
-        if (!fields) return pass_on(fields);
-        names.fields = std::move(*fields);
-    } else if (auto value = check_value(type_item, type); !value) {
-        return pass_on(value);
-    }
-    return names;
+        return claimed;
+    if (const auto* body = std::get_if<ir::body::Struct>(&type.value))
+        return check_fields(scratch, *body, name, names);
+    return check_value(scratch, type_item, type);
 }
 
-Result<std::vector<TypeNames>> all_type_names(Claims& claims, const ir::NameMap<ir::NamedType>& types,
-                                              const HeadView& head) {
-    if (auto claimed = claim_head(claims, kTypesScope, head); !claimed) return pass_on(claimed);
-    std::vector<TypeNames> names;
-    names.reserve(types.size());
-    for (const auto& [name, type] : types) {
-        auto type_result = type_names(claims, name, type);
-        if (!type_result) return pass_on(type_result);
-        names.push_back(std::move(*type_result));
-    }
-    return names;
+Result<void> check_types(Claims& claims, Scratch& scratch, const ir::NameMap<ir::NamedType>& types,
+                         const HeadView& head) {
+    if (auto claimed = claim_head(claims, kTypesScope, head); !claimed) return claimed;
+    std::size_t index = 0;
+    for (const auto& [name, type] : types)
+        if (auto checked = check_type(claims, scratch, index++, name, type); !checked) return checked;
+    return {};
 }
 
 // Every type is claimed in client.py, imported or not: the package exports the types beside the data
@@ -152,94 +162,116 @@ Result<void> claim_group(Claims& claims, const GroupNames& names, const Item& gr
 }
 
 // The parameters share the scope of the two methods, which bind names of their own.
-Result<std::vector<std::string>> param_names(const std::string& group, const ir::ZolvaContext& context,
-                                             const std::string& subscribe) {
+Result<void> check_params(const std::string& group, const ir::ZolvaContext& context,
+                          const ContextNames& names) {
     Claims claims;
-    std::string scope = "method " + subscribe;
+    std::string scope = "method " + names.group.subscribe;
     if (auto reserved = reserve(claims, scope, "generated parameter", kSubscribeParameters); !reserved)
-        return pass_on(reserved);
+        return reserved;
     if (auto reserved =
             reserve(claims, scope, "generated function", std::array<std::string_view, 1>{kSubscribeDelivery});
         !reserved)
-        return pass_on(reserved);
-    std::vector<std::string> idents;
-    idents.reserve(context.params.size());
+        return reserved;
+    auto ident = names.params.begin();
     for (const auto& [name, param] : context.params) {
         const Item param_item{"parameter", name, "context group", group};
-        std::string ident = python_ident(name);
-        if (auto legal = check_legal_name(ident, param_item); !legal) return pass_on(legal);
-        if (auto claimed = claim_identifier(claims, scope, ident, param_item); !claimed)
-            return pass_on(claimed);
-        idents.push_back(std::move(ident));
+        if (auto legal = check_legal_name(*ident, param_item); !legal) return legal;
+        if (auto claimed = claim_identifier(claims, scope, *ident++, param_item); !claimed) return claimed;
     }
-    return idents;
+    return {};
 }
 
 // A data class's members are checked among themselves, in a table of their own.
-Result<std::vector<std::string>> member_names(const std::string& data_class,
-                                              std::span<const ir::ZolvaFunction* const> members) {
+Result<void> check_members(std::span<const ir::ZolvaFunction* const> members, const ContextNames& names) {
     Claims claims;
-    std::string scope = "class " + data_class;
-    std::vector<std::string> idents;
-    idents.reserve(members.size());
+    std::string scope = "class " + names.group.data;
+    auto ident = names.members.begin();
     for (const ir::ZolvaFunction* function : members) {
         const Item function_item{"function", function->name};
-        std::string ident = python_field_ident(function->name, false);
-        if (auto legal = check_legal_name(ident, function_item); !legal) return pass_on(legal);
-        if (auto claimed = claim_identifier(claims, scope, ident, function_item); !claimed)
-            return pass_on(claimed);
-        idents.push_back(std::move(ident));
+        if (auto legal = check_legal_name(*ident, function_item); !legal) return legal;
+        if (auto claimed = claim_identifier(claims, scope, *ident++, function_item); !claimed) return claimed;
     }
-    return idents;
+    return {};
 }
 
-Result<ContextNames> context_names(Claims& claims, const std::string& name, const ir::ZolvaContext& context,
-                                   const MembersByContext& members) {
-    ContextNames names{group_names(name), {}, {}};
-    if (auto claimed = claim_group(claims, names.group, {"context group", name}); !claimed)
-        return pass_on(claimed);
-    auto params = param_names(name, context, names.group.subscribe);
-    if (!params) return pass_on(params);
-    names.params = std::move(*params);
-    auto member_idents = member_names(names.group.data, members_of(members, name));
-    if (!member_idents) return pass_on(member_idents);
-    names.members = std::move(*member_idents);
+Result<void> check_context(Claims& claims, const std::string& name, const ir::ZolvaContext& context,
+                           std::span<const ir::ZolvaFunction* const> members, const ContextNames& names) {
+    if (auto claimed = claim_group(claims, names.group, {"context group", name}); !claimed) return claimed;
+    if (auto params = check_params(name, context, names); !params) return params;
+    return check_members(members, names);
+}
+
+Result<void> check_calls(Claims& claims, const std::vector<ir::ZolvaFunction>& functions,
+                         const std::vector<std::string>& methods) {
+    auto method = methods.begin();
+    for (const auto& function : functions) {
+        if (!has_call_module(function)) continue;
+        if (auto claimed = claim_method(claims, *method++, {"function", function.name}); !claimed)
+            return claimed;
+    }
+    return {};
+}
+
+TypeNames type_names(const std::string& name, const ir::NamedType& type) {
+    TypeNames names{python_class_name(name), {}};
+    if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) {
+        names.fields.reserve(body->fields.size());
+        for (const auto& field : body->fields) {
+            names.fields.push_back(python_field_ident(field.name, is_optional(field)));
+            names.renamed = names.renamed || names.fields.back() != field.name;
+        }
+    }
     return names;
 }
 
-Result<std::vector<std::string>> call_names(Claims& claims, const std::vector<ir::ZolvaFunction>& functions) {
-    std::vector<std::string> methods;
-    for (const auto& function : functions) {
-        if (!has_call_module(function)) continue;
-        std::string method = call_method(function.name);
-        if (auto claimed = claim_method(claims, method, {"function", function.name}); !claimed)
-            return pass_on(claimed);
-        methods.push_back(std::move(method));
+ContextNames context_names(const std::string& name, const ir::ZolvaContext& context,
+                           std::span<const ir::ZolvaFunction* const> members) {
+    ContextNames names{group_names(name), {}, {}};
+    names.params.reserve(context.params.size());
+    for (const auto& entry : context.params) names.params.push_back(python_ident(entry.first));
+    names.members.reserve(members.size());
+    for (const ir::ZolvaFunction* function : members) {
+        names.members.push_back(python_field_ident(function->name, false));
+        names.renamed = names.renamed || names.members.back() != function->name;
     }
-    return methods;
+    return names;
 }
 
 }  // namespace
 
-Result<ModelNames> plan_names(const ir::ZolvaIR& ir, const MembersByContext& members,
-                              const HeadView& types_head, const HeadView& client_head) {
-    Claims claims = claims_for(ir);
+GroupMembers group_members(const ir::ZolvaIR& ir, const MembersByContext& members) {
+    GroupMembers groups;
+    groups.reserve(ir.contexts.size());
+    for (const auto& entry : ir.contexts) groups.push_back(members_of(members, entry.first));
+    return groups;
+}
+
+ModelNames form_names(const ir::ZolvaIR& ir, const GroupMembers& groups) {
     ModelNames names;
-    auto types = all_type_names(claims, ir.types, types_head);
-    if (!types) return pass_on(types);
-    names.types = std::move(*types);
-    if (auto claimed = claim_client_module(claims, ir.types, names.types, client_head); !claimed)
-        return pass_on(claimed);
+    names.types.reserve(ir.types.size());
+    for (const auto& [name, type] : ir.types) names.types.push_back(type_names(name, type));
     names.contexts.reserve(ir.contexts.size());
-    for (const auto& [name, context] : ir.contexts) {
-        auto context_result = context_names(claims, name, context, members);
-        if (!context_result) return pass_on(context_result);
-        names.contexts.push_back(std::move(*context_result));
-    }
-    auto calls = call_names(claims, ir.functions);
-    if (!calls) return pass_on(calls);
-    names.calls = std::move(*calls);
+    auto members = groups.begin();
+    for (const auto& [name, context] : ir.contexts)
+        names.contexts.push_back(context_names(name, context, *members++));
+    for (const auto& function : ir.functions)
+        if (has_call_module(function)) names.calls.push_back(call_method(function.name));
     return names;
+}
+
+Result<void> check_names(const ir::ZolvaIR& ir, const GroupMembers& groups, const NameIndex& index,
+                         const ModelNames& names, const HeadView& types_head, const HeadView& client_head) {
+    Claims claims = claims_for(ir);
+    Scratch scratch{index, names.types, legal_classes(names.types), {}};
+    if (auto types = check_types(claims, scratch, ir.types, types_head); !types) return types;
+    if (auto claimed = claim_client_module(claims, ir.types, names.types, client_head); !claimed)
+        return claimed;
+    auto context_names = names.contexts.begin();
+    auto members = groups.begin();
+    for (const auto& [name, context] : ir.contexts)
+        if (auto checked = check_context(claims, name, context, *members++, *context_names++); !checked)
+            return checked;
+    return check_calls(claims, ir.functions, names.calls);
 }
 
 }  // namespace zolva::emit::python

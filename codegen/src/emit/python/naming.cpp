@@ -8,7 +8,6 @@
 #include "emit/casing.hpp"
 #include "emit/code_points.hpp"
 #include "emit/rust/naming.hpp"
-#include "emit/selection.hpp"
 #include "emit/string_escape.hpp"
 
 namespace zolva::emit::python {
@@ -44,6 +43,16 @@ bool continues_python_identifier(UChar32 c) {
     return c == '_' || has_identifier_property(c, UCHAR_XID_CONTINUE);
 }
 
+// Most names are ASCII letters, digits and "_", not starting with a digit: identifiers without asking
+// for code points.
+bool is_plain_ascii_identifier(std::string_view text) {
+    auto word = [](char c) {
+        return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    return !text.empty() && !(text[0] >= '0' && text[0] <= '9') &&
+           std::all_of(text.begin(), text.end(), word);
+}
+
 }  // namespace
 
 std::string python_ident(std::string_view name) {
@@ -67,26 +76,14 @@ std::string python_field_ident(std::string_view name, bool bound) {
     return ident;
 }
 
-bool is_renamed(const ir::StructField& field) {
-    return python_field_ident(field.name, is_optional(field)) != field.name;
-}
-
-bool is_renamed_member(const ir::ZolvaFunction& function) {
-    return python_field_ident(function.name, false) != function.name;
-}
-
-bool has_renamed_field(const ir::NamedType& type) {
-    const auto* body = std::get_if<ir::body::Struct>(&type.value);
-    return body && std::any_of(body->fields.begin(), body->fields.end(), is_renamed);
-}
-
 std::optional<std::string> wire_name(std::string_view name, std::string_view ident) {
     if (name == ident) return std::nullopt;
     return python_string_body(name);
 }
 
 bool is_python_identifier(std::string_view text) {
-    return !is_one_of(kPythonKeywords, text) &&
+    if (is_one_of(kPythonKeywords, text)) return false;
+    return is_plain_ascii_identifier(text) ||
            is_identifier_text(text, starts_python_identifier, continues_python_identifier);
 }
 

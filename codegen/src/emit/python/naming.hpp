@@ -7,7 +7,6 @@
 
 #include "emit/claims.hpp"
 #include "error.hpp"
-#include "ir.hpp"
 
 namespace zolva::emit::python {
 
@@ -22,11 +21,6 @@ std::string python_class_name(std::string_view type_name);
 // shadow a `BaseModel` attribute, or, for a field declared with a value (`bound`), a builtin that the
 // annotations of its class may name.
 std::string python_field_ident(std::string_view name, bool bound);
-
-// Whether the identifier of a field, or of a group member, is not its wire name.
-bool is_renamed(const ir::StructField& field);
-bool is_renamed_member(const ir::ZolvaFunction& function);
-bool has_renamed_field(const ir::NamedType& type);
 
 // The escaped wire name of an item written as `ident`, when the two differ.
 std::optional<std::string> wire_name(std::string_view name, std::string_view ident);

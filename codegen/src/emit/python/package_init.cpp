@@ -1,6 +1,7 @@
 #include "emit/python/package_init.hpp"
 
 #include "emit/banner.hpp"
+#include "emit/python/module_text.hpp"
 #include "emit/render.hpp"
 
 namespace zolva::emit::python {
@@ -16,12 +17,12 @@ constexpr std::string_view kInit = R"py(
 }  // namespace
 
 HeadView init_head(const std::vector<TypeNames>& types) {
-    HeadView head{{std::string(kClientClass)}, {}};
-    std::vector<std::string> type_classes;
+    HeadView head{{kClientClass}, {}};
+    std::vector<std::string_view> type_classes;
     type_classes.reserve(types.size());
     for (const TypeNames& type : types) type_classes.push_back(type.pascal);
     head.exports.insert(head.exports.end(), type_classes.begin(), type_classes.end());
-    std::vector<ImportView> imports{inline_import(".client", {std::string(kClientClass)})};
+    std::vector<ImportView> imports{inline_import(".client", {kClientClass})};
     if (!type_classes.empty()) imports.push_back(listed_import(".types", std::move(type_classes)));
     head.groups.push_back(std::move(imports));
     return head;
@@ -29,7 +30,8 @@ HeadView init_head(const std::vector<TypeNames>& types) {
 
 std::string render_package_init(const HeadView& head) {
     auto head_lines = [&](std::string& out) { render_head(out, head); };
-    return render(kInit, {{"Banner", kBanner}, {"Head", head_lines}});
+    return render_module(kInit.size() + kBanner.size() + head_size(head), kInit,
+                         {{"Banner", kBanner}, {"Head", head_lines}});
 }
 
 }  // namespace zolva::emit::python

@@ -1,6 +1,7 @@
 #include "emit/python/requests.hpp"
 
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "emit/python/naming.hpp"
@@ -12,71 +13,101 @@ namespace zolva::emit::python {
 
 namespace {
 
-// The types whose values hold a struct that passes `test`, directly or through the types they name.
-NameSet holding(const ir::NameMap<ir::NamedType>& types, bool (*test)(const ir::NamedType&)) {
-    std::unordered_map<std::string_view, std::vector<std::string_view>> users;
-    std::vector<std::string_view> pending;
-    for (const auto& [name, type] : types) {
-        for (auto ref : body_refs(type)) users[ref].push_back(name);
-        if (test(type)) pending.push_back(name);
-    }
-    NameSet held(pending.begin(), pending.end());
+// The types whose values hold a type of `held`, directly or through the types they name. `uses` pairs
+// each type with a type whose body names it, sorted.
+std::vector<bool> holding(const std::vector<std::pair<std::size_t, std::size_t>>& uses,
+                          std::vector<bool> held) {
+    std::vector<std::size_t> pending;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (held[i]) pending.push_back(i);
     while (!pending.empty()) {
-        auto found = users.find(pending.back());
+        std::size_t type = pending.back();
         pending.pop_back();
-        if (found == users.end()) continue;
-        for (auto user : found->second)
-            if (held.insert(user).second) pending.push_back(user);
+        auto users = std::ranges::equal_range(uses, type, {}, &std::pair<std::size_t, std::size_t>::first);
+        for (const auto& [named, user] : users)
+            if (!held[user]) {
+                held[user] = true;
+                pending.push_back(user);
+            }
     }
     return held;
 }
 
 // A declared `List`, `Enum` or `Alias` type. An undeclared name is none: the emitter may be called on a
 // model whose references were not checked.
-bool is_plain_type(const ir::NameMap<ir::NamedType>& types, const std::string& name) {
-    auto found = types.find(name);
-    return found != types.end() && !is_struct(found->second);
+bool is_plain_type(const ir::NameMap<ir::NamedType>& types, std::size_t type) {
+    return type != kUndeclared && !is_struct((types.begin() + static_cast<std::ptrdiff_t>(type))->second);
 }
 
 std::string adapter(std::string_view type) {
     return "TypeAdapter[" + std::string(type) + "](" + std::string(type) + ")";
 }
 
-// A request sends only the fields the caller set, at every level, keyed by wire names.
-std::string dump_options(const Dumped& dumped, const std::string& input) {
-    std::vector<std::string> options;
-    if (dumped.models.contains(input)) options.emplace_back("exclude_unset=True");
-    if (dumped.renamed.contains(input)) options.emplace_back("by_alias=True");
-    return join(options, ", ");
+// A request sends only the fields the caller set, at every level, keyed by wire names. An undeclared
+// input holds neither.
+std::string_view dump_options(const Dumped& dumped, std::size_t type) {
+    if (type == kUndeclared) return "";
+    if (dumped.models[type])
+        return dumped.renamed[type] ? "exclude_unset=True, by_alias=True" : "exclude_unset=True";
+    return dumped.renamed[type] ? "by_alias=True" : "";
 }
 
 }  // namespace
 
-Dumped dumped_inputs(const ir::NameMap<ir::NamedType>& types) {
-    return {holding(types, is_struct), holding(types, has_renamed_field)};
+Dumped dumped_inputs(const ir::NameMap<ir::NamedType>& types, const NameIndex& index,
+                     const std::vector<TypeNames>& names) {
+    std::vector<std::pair<std::size_t, std::size_t>> uses;  // (named type, user)
+    std::vector<bool> structs, renamed;
+    structs.reserve(types.size());
+    renamed.reserve(types.size());
+    std::vector<std::string_view> refs;
+    std::size_t user = 0;
+    for (const auto& entry : types) {
+        refs.clear();
+        collect_body_refs(entry.second, refs);
+        for (auto ref : refs)
+            if (auto found = index.find(ref); found != index.end()) uses.emplace_back(found->second, user);
+        structs.push_back(is_struct(entry.second));
+        renamed.push_back(names[user].renamed);
+        ++user;
+    }
+    std::ranges::sort(uses);
+    return {holding(uses, std::move(structs)), holding(uses, std::move(renamed))};
 }
 
-bool needs_adapter(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function) {
-    const std::string* input = ir::named_input(function);
-    bool plain_input = input && is_plain_type(types, *input);
-    return has_call_module(function) && (plain_input || is_plain_type(types, function.output));
+std::vector<FunctionTypes> function_types(const std::vector<ir::ZolvaFunction>& functions,
+                                          const NameIndex& index) {
+    std::vector<FunctionTypes> typed;
+    typed.reserve(functions.size());
+    for (const auto& function : functions) {
+        const std::string* input = ir::named_input(function);
+        typed.push_back(
+            {input ? type_place(index, *input) : kUndeclared, type_place(index, function.output)});
+    }
+    return typed;
+}
+
+bool needs_adapter(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
+                   const FunctionTypes& typed) {
+    return has_call_module(function) &&
+           (is_plain_type(types, typed.input) || is_plain_type(types, typed.output));
 }
 
 std::string call_args(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped,
-                      const ir::ZolvaFunction& function, const std::string& input) {
+                      const ir::ZolvaFunction& function, const FunctionTypes& typed,
+                      const std::string& input) {
     if (!ir::takes_input(function)) return "{}";
-    const std::string* named = ir::named_input(function);
-    if (!named) return "args";
-    std::string options = dump_options(dumped, *named);
-    if (is_plain_type(types, *named))
+    if (!ir::named_input(function)) return "args";
+    std::string options(dump_options(dumped, typed.input));
+    if (is_plain_type(types, typed.input))
         return adapter(input) + ".dump_python(args" + (options.empty() ? "" : ", " + options) + ")";
     return "args.model_dump(" + options + ")";
 }
 
 std::string return_expr(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
-                        const std::string& out) {
+                        const FunctionTypes& typed, const std::string& out) {
     std::string made =
-        is_plain_type(types, function.output) ? adapter(out) + ".validate_python(raw)" : out + "(**raw)";
+        is_plain_type(types, typed.output) ? adapter(out) + ".validate_python(raw)" : out + "(**raw)";
     if (function.output_nullable) made += " if raw is not None else None";
     return made;
 }

@@ -16,14 +16,19 @@ void collect_refs(const ir::TypeShape& shape, std::vector<std::string_view>& out
     }
 }
 
-std::vector<std::string_view> body_refs(const ir::NamedType& type) {
-    std::vector<std::string_view> refs;
+void collect_body_refs(const ir::NamedType& type, std::vector<std::string_view>& out) {
     if (const auto* s = std::get_if<ir::body::Struct>(&type.value)) {
-        for (const auto& field : s->fields) collect_refs(field.shape, refs);
+        for (const auto& field : s->fields) collect_refs(field.shape, out);
     } else if (const ir::TypeShape* shape = import_time_shape(type)) {
-        collect_refs(*shape, refs);
+        collect_refs(*shape, out);
     }
-    return refs;
+}
+
+NameIndex name_index(const ir::NameMap<ir::NamedType>& types) {
+    NameIndex index;
+    index.reserve(types.size());
+    for (const auto& entry : types) index.emplace(entry.first, index.size());
+    return index;
 }
 
 bool any_shape(const ir::TypeShape& shape, bool (*test)(const ir::TypeShape&)) {
@@ -57,6 +62,11 @@ const ir::TypeShape* import_time_shape(const ir::NamedType& type) {
     if (const auto* list = std::get_if<ir::body::List>(&type.value)) return &list->element;
     if (const auto* alias = std::get_if<ir::body::Alias>(&type.value)) return &alias->target;
     return nullptr;
+}
+
+std::size_t type_place(const NameIndex& index, std::string_view name) {
+    auto found = index.find(name);
+    return found == index.end() ? kUndeclared : found->second;
 }
 
 }  // namespace zolva::emit::python

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ir.hpp"
@@ -12,7 +15,15 @@ namespace zolva::emit::python {
 // The names of the types a shape refers to, in order, with repeats.
 void collect_refs(const ir::TypeShape& shape, std::vector<std::string_view>& out);
 // The names a body refers to: its fields' shapes, or the shape it evaluates.
-std::vector<std::string_view> body_refs(const ir::NamedType& type);
+void collect_body_refs(const ir::NamedType& type, std::vector<std::string_view>& out);
+
+// Where each type stands in the model's order.
+using NameIndex = std::unordered_map<std::string_view, std::size_t>;
+NameIndex name_index(const ir::NameMap<ir::NamedType>& types);
+
+// The place of a name the model does not declare.
+constexpr std::size_t kUndeclared = std::numeric_limits<std::size_t>::max();
+std::size_t type_place(const NameIndex& index, std::string_view name);
 
 // Whether `test` holds for the shape or for a shape nested in it.
 bool any_shape(const ir::TypeShape& shape, bool (*test)(const ir::TypeShape&));

@@ -5,6 +5,7 @@
 
 #include "emit/banner.hpp"
 #include "emit/python/block_order.hpp"
+#include "emit/python/module_text.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/python/type_printer.hpp"
 #include "emit/render.hpp"
@@ -37,6 +38,9 @@ constexpr std::string_view kAssignment = R"py(
 {{Pascal}} = {{Value}}
 )py";
 
+// What a block's line usually takes beyond the names it holds; a module reserves room by it.
+constexpr std::size_t kLineRoom = 24;
+
 // Whether the block of the type writes a `Literal`.
 bool writes_literal(const ir::NamedType& type) {
     if (std::holds_alternative<ir::body::Enum>(type.value)) return true;
@@ -51,12 +55,11 @@ bool any_type(const ir::NameMap<ir::NamedType>& types, bool (*test)(const ir::Na
     return std::any_of(types.begin(), types.end(), [&](const auto& entry) { return test(entry.second); });
 }
 
-FieldView field_view(const ir::StructField& field, std::string ident) {
+FieldView field_view(const ir::StructField& field, std::string_view ident) {
     std::string type = python_type(field.shape);
     bool optional = is_optional(field);
     if (optional && !ends_in_none(field.shape)) type += kNoneSuffix;
-    auto wire = wire_name(field.name, ident);
-    return FieldView{std::move(ident), std::move(type), optional, std::move(wire)};
+    return FieldView{ident, std::move(type), optional, wire_name(field.name, ident)};
 }
 
 std::vector<FieldView> field_views(const ir::body::Struct& body, const std::vector<std::string>& idents) {
@@ -82,7 +85,7 @@ std::string assigned_value(const ir::NamedType& type) {
 }
 
 TypeBlockView type_block_view(const ir::NamedType& type, const TypeNames& names) {
-    TypeBlockView view{names.pascal, false, {}, {}, {}};
+    TypeBlockView view{names.pascal, false, "", {}, {}};
     if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) {
         view.is_class = true;
         view.fields = field_views(*body, names.fields);
@@ -104,26 +107,38 @@ void render_type_block(std::string& out, const TypeBlockView& block) {
     }
 }
 
+// A little more than the module's length, so that its text is written without growing.
+std::size_t module_size(const TypesView& view) {
+    std::size_t size = kTypesModule.size() + kBanner.size() + head_size(view.head);
+    auto names = view.names->begin();
+    for (const auto& [name, type] : *view.types) {
+        size += names->pascal.size() + 2 * kLineRoom;
+        if (const auto* e = std::get_if<ir::body::Enum>(&type.value))
+            for (const std::string& value : e->values) size += value.size() + 4;
+        for (const std::string& field : names->fields) size += field.size() + kLineRoom;
+        ++names;
+    }
+    return size;
+}
+
 }  // namespace
 
-HeadView types_head(const ir::NameMap<ir::NamedType>& types) {
+HeadView types_head(const ir::NameMap<ir::NamedType>& types, const std::vector<TypeNames>& names) {
     HeadView head;
     if (any_type(types, writes_literal)) head.groups.push_back({inline_import("typing", {"Literal"})});
-    std::vector<std::string> pydantic;
+    std::vector<std::string_view> pydantic;
     if (any_type(types, is_struct)) pydantic.emplace_back("BaseModel");
-    if (any_type(types, has_renamed_field)) pydantic.insert(pydantic.end(), {"ConfigDict", "Field"});
+    if (std::ranges::any_of(names, &TypeNames::renamed))
+        pydantic.insert(pydantic.end(), {"ConfigDict", "Field"});
     if (!pydantic.empty()) head.groups.push_back({inline_import("pydantic", std::move(pydantic))});
     return head;
 }
 
-TypesView types_view(HeadView head, const ir::NameMap<ir::NamedType>& types,
+TypesView types_view(const HeadView& head, const ir::NameMap<ir::NamedType>& types, const NameIndex& index,
                      const std::vector<TypeNames>& names) {
-    TypesView view{std::move(head), {}};
+    TypesView view{head, &types, &names, block_order(types, index)};
     view.head.exports.reserve(names.size());
     for (const TypeNames& type : names) view.head.exports.push_back(type.pascal);
-    view.blocks.reserve(types.size());
-    for (std::size_t i : block_order(types))
-        view.blocks.push_back(type_block_view((types.begin() + i)->second, names[i]));
     return view;
 }
 
@@ -131,12 +146,13 @@ std::string render_types_module(const TypesView& view) {
     auto head = [&](std::string& out) { render_head(out, view.head); };
     // Each block follows an empty line.
     auto blocks = [&](std::string& out) {
-        for (const TypeBlockView& block : view.blocks) {
+        for (std::size_t i : view.order) {
             out += '\n';
-            render_type_block(out, block);
+            render_type_block(out, type_block_view((view.types->begin() + i)->second, (*view.names)[i]));
         }
     };
-    return render(kTypesModule, {{"Banner", kBanner}, {"Head", head}, {"Blocks", blocks}});
+    return render_module(module_size(view), kTypesModule,
+                         {{"Banner", kBanner}, {"Head", head}, {"Blocks", blocks}});
 }
 
 }  // namespace zolva::emit::python
