@@ -47,12 +47,13 @@ OnDisk compare_with_disk(const std::string& path, std::string_view contents) {
 
 FolderCheck::State FolderCheck::state(std::string_view folder) {
     if (folder.empty()) return State::Present;
-    if (folder != folder_) {
-        struct stat metadata;
-        folder_.assign(folder);
-        missing_ = ::stat(folder_.c_str(), &metadata) != 0 && errno == ENOENT;
-    }
-    return missing_ ? State::Missing : State::Present;
+    if (auto known = known_.find(folder); known != known_.end()) return known->second;
+    struct stat metadata;
+    const std::string path(folder);
+    const State state =
+        ::stat(path.c_str(), &metadata) != 0 && errno == ENOENT ? State::Missing : State::Present;
+    known_.emplace(path, state);
+    return state;
 }
 
 ComparePool::ComparePool(std::span<const zolva::emit::EmittedFile> files, const std::string& output_dir)

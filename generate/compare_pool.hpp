@@ -2,14 +2,17 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "emit/target.hpp"
+#include "text_hash.hpp"
 
 namespace zolva_generate {
 
@@ -19,18 +22,17 @@ enum class OnDisk : unsigned char { Missing, Different, Same };
 // Reads the existing file only when its size matches, and then piece by piece.
 OnDisk compare_with_disk(const std::string& path, std::string_view contents);
 
-// Whether the folder of a generated file is missing, remembered for the last folder asked about: a file
-// below a missing folder is missing too, found with one call for the folder instead of one per file.
-// What it remembers holds for a target's whole comparing: the writer adds a file only once that file's
-// state is known, and the folders it makes on the way hold no other file of the target yet.
+// Whether the folder of a generated file is missing, remembered for each folder asked about: a file below
+// a missing folder is missing too, found with one call for the folder instead of one per file. What it
+// remembers holds for a target's whole comparing: the writer adds a file only once that file's state is
+// known, and the folders it makes on the way hold no other file of the target yet.
 class FolderCheck {
 public:
     enum class State : unsigned char { Missing, Present };
     State state(std::string_view folder);
 
 private:
-    std::string folder_;
-    bool missing_ = false;
+    std::unordered_map<std::string, State, zolva::TextHash, std::equal_to<>> known_;
 };
 
 // Compares one target's files, joined to its output folder, with the disk on a few threads of its own

@@ -64,7 +64,7 @@ Result<void> write_file(OutputTree& tree, const std::string& joined, std::string
                         OnDisk state) {
     if (state == OnDisk::Same) return {};
     if (const std::string_view parent = parent_of(joined); !parent.empty()) {
-        if (const int failure = tree.directories.make(std::string(parent)); failure != 0)
+        if (const int failure = tree.directories.make(parent); failure != 0)
             return fail(zolva::os_error(failure), "mkdir " + std::string(parent));
     }
     if (const int failure = write_whole_file(joined, contents); failure != 0)
@@ -199,15 +199,16 @@ ssize_t read_up_to(int fd, char* buffer, std::size_t size) {
     return static_cast<ssize_t>(filled);
 }
 
-int DirectoryMaker::make(const std::string& dir) {
+int DirectoryMaker::make(std::string_view dir) {
     if (known_.contains(dir)) return 0;
-    int failure = make_directory(dir);
+    const std::string path(dir);
+    int failure = make_directory(path);
     const std::string_view parent = parent_of(dir);
     if (failure == ENOENT && !parent.empty() && parent != dir) {
-        failure = make(std::string(parent));
-        if (failure == 0) failure = make_directory(dir);
+        failure = make(parent);
+        if (failure == 0) failure = make_directory(path);
     }
-    if (failure == 0) known_.insert(dir);
+    if (failure == 0) known_.insert(path);
     return failure;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "emit/target.hpp"
 #include "error.hpp"
+#include "text_hash.hpp"
 
 namespace zolva_generate {
 
@@ -22,10 +24,10 @@ namespace zolva_generate {
 class DirectoryMaker {
 public:
     // 0 or the error number of the failure.
-    int make(const std::string& dir);
+    int make(std::string_view dir);
 
 private:
-    std::unordered_set<std::string> known_;
+    std::unordered_set<std::string, zolva::TextHash, std::equal_to<>> known_;
 };
 
 // An output folder and the paths that the run's targets writing there own in it.

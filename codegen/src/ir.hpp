@@ -13,20 +13,15 @@
 #include <vector>
 
 #include "error.hpp"
+#include "text_hash.hpp"
 
 namespace zolva::ir {
-
-// Hashes a name held in any string type alike, so that a map of names is searched without a copy.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
 
 // Insertion-ordered map keyed by name: a repeated key replaces the value and keeps the first position.
 // Its entries are kept in one vector: most maps of a model are small, and a deque costs a block each.
 template <typename T>
 using NameMap =
-    tsl::ordered_map<std::string, T, NameHash, std::equal_to<>, std::allocator<std::pair<std::string, T>>,
+    tsl::ordered_map<std::string, T, TextHash, std::equal_to<>, std::allocator<std::pair<std::string, T>>,
                      std::vector<std::pair<std::string, T>>>;
 
 struct Primitive {
