@@ -31,9 +31,9 @@ using zolva::Result;
 
 namespace {
 
-// The output that may wait, emitted, while the files before it are written: what the writing hides of the
-// emissions, against what the run holds at once.
-constexpr std::size_t kEmittedAhead = 0;
+// The output that may wait, emitted, while the files before it are written: enough for the small targets
+// of a large backend to be emitted behind the writing of a large one, little against what a run holds.
+constexpr std::size_t kEmittedAhead = std::size_t{8} << 20;
 
 Result<zolva::config::Config> read_config_file(const fs::path& path) {
     const std::string shown = path.string();
