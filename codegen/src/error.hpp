@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -45,6 +46,12 @@ std::unexpected<Error> pass_on(Result<T>& failed) {
 template <typename T>
 Result<T> context(Result<T> result, std::string message) {
     if (!result) return std::unexpected(wrap(std::move(result.error()), std::move(message)));
+    return result;
+}
+// The same with a message made only for a failed result, where most results pass.
+template <typename T, std::invocable Describe>
+Result<T> context(Result<T> result, const Describe& describe) {
+    if (!result) return std::unexpected(wrap(std::move(result.error()), describe()));
     return result;
 }
 

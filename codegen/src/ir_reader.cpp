@@ -40,7 +40,8 @@ std::span<const kdl::Node> children_of(const kdl::Node& node) {
 }
 
 Result<std::string> string_child(const kdl::Node& child) {
-    return context(first_string_arg(child), std::string(child.name) + ": requires a string argument");
+    return context(first_string_arg(child),
+                   [&] { return std::string(child.name) + ": requires a string argument"; });
 }
 
 Result<bool> flag_child(const kdl::Node& child) {
@@ -59,10 +60,12 @@ std::vector<std::string> string_arguments(const kdl::Node& node) {
     return values;
 }
 
-Result<TypeShape> single_shape(const kdl::Node& node, const std::string& label) {
-    if (!node.children) return fail(label + ": missing children for type-shape");
+// `label` names the node in a message, made only for one.
+template <std::invocable Label>
+Result<TypeShape> single_shape(const kdl::Node& node, const Label& label) {
+    if (!node.children) return fail(label() + ": missing children for type-shape");
     if (node.children->size() != 1)
-        return fail(label + ": expected exactly one type-shape child, got " +
+        return fail(label() + ": expected exactly one type-shape child, got " +
                     std::to_string(node.children->size()));
     return parse_type_shape(node.children->front());
 }
@@ -82,7 +85,7 @@ Result<TypeShape> ref_shape(const kdl::Node& node) {
 }
 
 Result<TypeShape> boxed_shape(const kdl::Node& node) {
-    auto inner = single_shape(node, std::string(node.name));
+    auto inner = single_shape(node, [&] { return std::string(node.name); });
     if (!inner) return pass_on(inner);
     if (node.name == "list") return TypeShape{shape::List{Boxed(std::move(*inner))}};
     return TypeShape{shape::Optional{Boxed(std::move(*inner))}};
@@ -109,7 +112,7 @@ DefaultValue default_from(const kdl::Value& value) {
 }
 
 Result<StructField> read_field(const kdl::Node& node) {
-    auto name = context(first_string_arg(node), "`field` requires a name");
+    auto name = context(first_string_arg(node), [] { return std::string("`field` requires a name"); });
     if (!name) return pass_on(name);
     StructField field;
     field.name = std::move(*name);
@@ -118,7 +121,8 @@ Result<StructField> read_field(const kdl::Node& node) {
         field.required = std::get<bool>(required->value);
     if (const kdl::Entry* value = kdl::property(node, "default"))
         field.default_value = default_from(value->value);
-    if (auto status = assign(field.shape, single_shape(node, "field " + quote(field.name))); !status)
+    if (auto status = assign(field.shape, single_shape(node, [&] { return "field " + quote(field.name); }));
+        !status)
         return pass_on(status);
     return field;
 }
@@ -132,26 +136,26 @@ Result<NamedType> read_struct(const kdl::Node& node) {
     return NamedType{std::move(result)};
 }
 
-Result<NamedType> read_type_body(const kdl::Node& body, const std::string& name) {
+Result<NamedType> read_type_body(const kdl::Node& body, std::string_view name) {
     if (body.name == "struct") return read_struct(body);
     if (body.name == "enum") return NamedType{body::Enum{string_arguments(body)}};
     if (body.name != "alias" && body.name != "list")
-        return fail("type " + name + ": unknown shape node " + quote(body.name));
-    auto shape = single_shape(body, "type " + name + " " + std::string(body.name));
+        return fail("type " + quote(name) + ": unknown shape node " + quote(body.name));
+    auto shape = single_shape(body, [&] { return "type " + quote(name) + " " + std::string(body.name); });
     if (!shape) return pass_on(shape);
     if (body.name == "alias") return NamedType{body::Alias{std::move(*shape)}};
     return NamedType{body::List{std::move(*shape)}};
 }
 
 Status read_type(NameMap<NamedType>& types, const kdl::Node& node) {
-    auto name = context(first_string_arg(node), "`type` requires a name as its first argument");
+    auto name = context(first_string_arg(node),
+                        [] { return std::string("`type` requires a name as its first argument"); });
     if (!name) return pass_on(name);
-    const std::string quoted = quote(*name);
-    if (!node.children) return fail("type " + quoted + ": missing children block");
+    if (!node.children) return fail("type " + quote(*name) + ": missing children block");
     if (node.children->size() != 1)
-        return fail("type " + quoted + ": expected exactly one child node, got " +
+        return fail("type " + quote(*name) + ": expected exactly one child node, got " +
                     std::to_string(node.children->size()));
-    auto body = read_type_body(node.children->front(), quoted);
+    auto body = read_type_body(node.children->front(), *name);
     if (!body) return pass_on(body);
     types.insert_or_assign(std::move(*name), std::move(*body));
     return {};
@@ -188,26 +192,25 @@ struct NodeForm {
     std::span<const RequiredChild<Draft>> required;
 };
 
-template <typename Draft>
-Status read_children(Draft& draft, const kdl::Node& node, const NodeForm<Draft>& form,
-                     const std::string& label) {
+template <typename Draft, std::invocable Label>
+Status read_children(Draft& draft, const kdl::Node& node, const NodeForm<Draft>& form, const Label& label) {
     for (const kdl::Node& child : children_of(node)) {
         auto reader = std::ranges::find(form.children, child.name, &ChildReader<Draft>::name);
-        if (reader == form.children.end()) return fail(label + ": unknown child " + quote(child.name));
+        if (reader == form.children.end()) return fail(label() + ": unknown child " + quote(child.name));
         if (auto status = reader->read(draft, child); !status) return status;
     }
     for (const RequiredChild<Draft>& required : form.required)
-        if (!required.given(draft)) return fail(label + ": missing `" + std::string(required.name) + "`");
+        if (!required.given(draft)) return fail(label() + ": missing `" + std::string(required.name) + "`");
     return {};
 }
 
 // The node's name and its draft.
 template <typename Draft>
 Result<std::pair<std::string, Draft>> read_named_node(const kdl::Node& node, const NodeForm<Draft>& form) {
-    auto name = context(first_string_arg(node), std::string(form.missing_name));
+    auto name = context(first_string_arg(node), [&] { return std::string(form.missing_name); });
     if (!name) return pass_on(name);
-    const std::string label = std::string(form.kind) + " " + quote(*name);
-    if (form.needs_children && !node.children) return fail(label + ": missing children");
+    const auto label = [&] { return std::string(form.kind) + " " + quote(*name); };
+    if (form.needs_children && !node.children) return fail(label() + ": missing children");
     Draft draft;
     if (auto status = read_children(draft, node, form, label); !status) return pass_on(status);
     return std::pair{std::move(*name), std::move(draft)};
