@@ -94,6 +94,7 @@ Result<TypeShape> boxed_shape(const kdl::Node& node) {
 Result<TypeShape> union_shape(const kdl::Node& node) {
     if (!node.children) return fail("union: missing children");
     shape::Union result;
+    result.members.reserve(node.children->size());
     for (const kdl::Node& child : *node.children) {
         if (auto status = append(result.members, parse_type_shape(child)); !status) return pass_on(status);
     }
@@ -129,6 +130,7 @@ Result<StructField> read_field(const kdl::Node& node) {
 
 Result<NamedType> read_struct(const kdl::Node& node) {
     body::Struct result;
+    result.fields.reserve(children_of(node).size());
     for (const kdl::Node& child : children_of(node)) {
         if (child.name != "field") return fail("struct: unexpected node " + quote(child.name));
         if (auto status = append(result.fields, read_field(child)); !status) return pass_on(status);
