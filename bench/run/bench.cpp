@@ -243,7 +243,8 @@ Row measure(int scale, const fs::path& scratch) {
         }
     fs::path floor_dir = scratch / ("floor-" + std::to_string(scale));
 
-    // Each round measures every run beside its floor, so that both meet the same load; the best time of
+    // Each round measures every run beside its floor, the runs first in one round and the floors first in
+    // the next, so that both meet the same load and the same state of the file system; the best time of
     // the rounds counts, and the highest peak.
     auto keep_best = [](ChildRun& best, const ChildRun& run) {
         const long peak = std::max(best.peak_kib, run.peak_kib);
@@ -253,17 +254,28 @@ Row measure(int scale, const fs::path& scratch) {
     auto keep_least = [](double& best, double seconds) {
         best = best == 0 ? seconds : std::min(best, seconds);
     };
-    for (int round = 0; round < runs; ++round) {
+    auto measure_runs = [&] {
         fs::remove_all(run_dir);
         keep_best(row.fresh, run_generator(args_for(ir_path)));
+        keep_best(row.rerun, run_generator(args_for(ir_path)));
+        keep_best(row.changed, run_generator(args_for(changed_path)));
+        (void)run_generator(args_for(ir_path));  // back to the unchanged output
+    };
+    auto measure_floors = [&] {
         fs::remove_all(floor_dir);
         keep_least(row.floor_fresh, seconds_of([&] { minimal_writer(floor_dir, all_files); }));
-        keep_best(row.rerun, run_generator(args_for(ir_path)));
         keep_least(row.floor_rerun, seconds_of([&] { comparing_writer(floor_dir, all_files); }));
-        keep_best(row.changed, run_generator(args_for(changed_path)));
         keep_least(row.floor_changed, seconds_of([&] { comparing_writer(floor_dir, changed_files); }));
-        (void)run_generator(args_for(ir_path));  // back to the unchanged output for the next round
         comparing_writer(floor_dir, all_files);
+    };
+    for (int round = 0; round < runs; ++round) {
+        if (round % 2 == 0) {
+            measure_runs();
+            measure_floors();
+        } else {
+            measure_floors();
+            measure_runs();
+        }
     }
     return row;
 }
