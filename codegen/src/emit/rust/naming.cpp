@@ -32,11 +32,15 @@ using WordSet = std::unordered_set<std::string_view>;
 // No keyword is shorter than two or longer than eight characters.
 bool may_be_keyword(std::string_view candidate) { return candidate.size() >= 2 && candidate.size() <= 8; }
 
+bool is_reserved_word(std::string_view word) {
+    static const WordSet reserved(kReservedWords.begin(), kReservedWords.end());
+    return reserved.contains(word);
+}
+
 std::string rust_keyword_escape(std::string candidate) {
     if (!may_be_keyword(candidate)) return candidate;
-    static const WordSet reserved(kReservedWords.begin(), kReservedWords.end());
     if (is_suffixed_word(candidate)) return candidate + "_";
-    if (reserved.contains(candidate)) return "r#" + candidate;
+    if (is_reserved_word(candidate)) return "r#" + candidate;
     return candidate;
 }
 
@@ -106,9 +110,16 @@ bool may_be_raw(std::string_view name) {
     return name != "crate" && name != "self" && name != "super" && name != "Self";
 }
 
-// `snake_case` gives back its own results unchanged, so only the keyword escape can change a stem; `union`
-// is a keyword only where a union is declared.
-bool is_keyword_stem(std::string_view stem) { return stem != "union" && rust_ident(stem) != stem; }
+bool is_keyword(std::string_view word) {
+    return may_be_keyword(word) && (is_suffixed_word(word) || is_reserved_word(word));
+}
+
+// `snake_case` gives back its own results unchanged, and an ASCII one is its own NFKC and lower case, so
+// only the keyword escape can change it; `union` is a keyword only where a union is declared.
+bool is_keyword_stem(std::string_view stem) {
+    if (stem == "union") return false;
+    return is_ascii(stem) ? is_keyword(stem) : rust_ident(stem) != stem;
+}
 
 // Every character that cannot continue an identifier separates words, as "-", "." and "_" do.
 std::string pascal_of_identifier_pieces(std::string_view value) {
@@ -134,8 +145,9 @@ bool is_suffixed_word(std::string_view word) {
     return std::find(kSuffixedWords.begin(), kSuffixedWords.end(), word) != kSuffixedWords.end();
 }
 
-// `snake_case` lower-cases ASCII letters only.
+// `snake_case` lower-cases ASCII letters only. ASCII is its own NFKC.
 std::string rust_snake_case(std::string_view name) {
+    if (is_ascii(name)) return snake_case(name);
     std::string snake = snake_case(nfkc(name));
     if (is_ascii(snake) || utf8::first_invalid(snake)) return snake;
     std::string lower;
@@ -143,7 +155,9 @@ std::string rust_snake_case(std::string_view name) {
     return nfkc(lower);
 }
 
-std::string rust_pascal_case(std::string_view name) { return pascal_case(nfkc(name)); }
+std::string rust_pascal_case(std::string_view name) {
+    return is_ascii(name) ? pascal_case(name) : pascal_case(nfkc(name));
+}
 
 std::string rust_ident(std::string_view name) { return rust_keyword_escape(rust_snake_case(name)); }
 

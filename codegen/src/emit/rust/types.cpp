@@ -182,14 +182,12 @@ Result<StructDecl> plan_struct(std::string_view name, const ir::body::Struct& bo
                                const DeclPlan& plan) {
     StructDecl decl{std::string(name), {}};
     decl.fields.reserve(body.fields.size());
-    std::string scope = "struct " + decl.name;
-    Claims field_names;  // a struct's fields are checked among themselves
+    ScopeNames field_names("struct", name, body.fields.size(), {});
     for (const auto& ir_field : body.fields) {
         const Item field_item{"field", ir_field.name, type_item.kind, type_item.name};
         RustField field = make_rust_field(ir_field.name, field_type(ir_field, plan));
         if (is_optional(ir_field)) field.is_none = is_none_path(plan.names.std);
-        if (auto claimed = claim_member(field_names, field, scope, field_item); !claimed)
-            return pass_on(claimed);
+        if (auto claimed = claim_member(field_names, field, field_item); !claimed) return pass_on(claimed);
         decl.fields.push_back(std::move(field));
     }
     return decl;
@@ -199,14 +197,11 @@ Result<StructDecl> plan_struct(std::string_view name, const ir::body::Struct& bo
 Result<EnumDecl> plan_enum(std::string_view name, const std::vector<std::string>& values, const Item& owner) {
     EnumDecl decl{std::string(name), {}};
     decl.variants.reserve(values.size());
-    std::string scope = "enum " + decl.name;
-    Claims claims;  // the variants are checked among themselves
-    // Described once: an enumeration written in place has an owner of its own.
-    const std::string of = describe(owner);
+    // An enumeration written in place has an owner of its own, described only for a message.
+    ScopeNames variants("enum", name, values.size(), owner);
     for (std::size_t i = 0; i < values.size(); ++i) {
         std::string variant = enum_variant_ident(values[i], i);
-        const Item value_item{"enum value", values[i], of};
-        if (auto claimed = claim_identifier(claims, scope, variant, value_item); !claimed)
+        if (auto claimed = variants.claim(variant, {"enum value", values[i]}); !claimed)
             return pass_on(claimed);
         std::optional<std::string> rename;
         if (variant != values[i]) rename = rust_string_text(values[i]);
@@ -436,9 +431,50 @@ RustField make_rust_field(std::string_view wire_name, std::string ty) {
     return {std::move(ident), std::move(ty), std::move(rename), {}};
 }
 
-Result<void> claim_member(Claims& claims, const RustField& field, std::string_view scope, const Item& item) {
+FirstOccurrences::FirstOccurrences(std::size_t count) {
+    texts_.reserve(count);
+    if (count > kCompared) positions_.reserve(count);
+}
+
+std::optional<std::size_t> FirstOccurrences::add(std::string_view text) {
+    assert(texts_.size() < texts_.capacity() && "no more texts are added than were announced");
+    if (texts_.capacity() <= kCompared) {
+        auto found = std::ranges::find(texts_, text);
+        if (found != texts_.end()) return static_cast<std::size_t>(found - texts_.begin());
+        texts_.emplace_back(text);
+        return std::nullopt;
+    }
+    // The key views the kept copy, which never moves: the vector was reserved for every text.
+    texts_.emplace_back(text);
+    auto [found, fresh] = positions_.try_emplace(texts_.back(), texts_.size() - 1);
+    if (fresh) return std::nullopt;
+    texts_.pop_back();
+    return found->second;
+}
+
+ScopeNames::ScopeNames(std::string_view kind, std::string_view name, std::size_t count, const Item& owner)
+    : kind_(kind), name_(name), owner_(owner), idents_(count) {
+    items_.reserve(count);
+}
+
+// The claims word the message, from the same two claims.
+Result<void> ScopeNames::claim(std::string_view ident, const Item& item) {
+    const std::optional<std::size_t> earlier = idents_.add(ident);
+    if (!earlier) {
+        items_.push_back(item);
+        return {};
+    }
+    const std::string scope = std::string(kind_) + " " + std::string(name_);
+    const std::string of = owner_.kind.empty() ? std::string() : describe(owner_);
+    auto owned = [&](const Item& named) { return of.empty() ? named : Item{named.kind, named.name, of}; };
+    Claims claims;
+    (void)claim_identifier(claims, scope, ident, owned(items_[*earlier]));
+    return claim_identifier(claims, scope, ident, owned(item));
+}
+
+Result<void> claim_member(ScopeNames& names, const RustField& field, const Item& item) {
     if (!is_rust_identifier(field.ident)) return std::unexpected(illegal_name(item, field.ident));
-    return claim_identifier(claims, scope, field.ident, item);
+    return names.claim(field.ident, item);
 }
 
 void render_fields(std::string& out, const std::vector<RustField>& fields) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,8 +28,43 @@ struct RustField {
 };
 
 RustField make_rust_field(std::string_view wire_name, std::string ty);
-// A member's identifier must be legal and unique within its struct; `scope` names the struct.
-Result<void> claim_member(Claims& claims, const RustField& field, std::string_view scope, const Item& item);
+
+// Texts in the order given, each once. Most lists hold a handful, compared one by one; a longer one keeps
+// an index, so that adding stays linear.
+class FirstOccurrences {
+public:
+    // No more than `count` texts are added.
+    explicit FirstOccurrences(std::size_t count);
+    // The position of the equal text added before, or none when `text` is new and is added.
+    std::optional<std::size_t> add(std::string_view text);
+    std::vector<std::string> take() { return std::move(texts_); }
+
+private:
+    static constexpr std::size_t kCompared = 16;
+
+    std::vector<std::string> texts_;
+    std::unordered_map<std::string_view, std::size_t> positions_;  // only beyond `kCompared` texts
+};
+
+// The identifiers of one struct's members or one enumeration's variants, which must differ.
+class ScopeNames {
+public:
+    // Messages name the scope by `kind` and `name`, as "struct User"; the items claimed, when `owner`
+    // has a kind, are described as `owner`'s.
+    ScopeNames(std::string_view kind, std::string_view name, std::size_t count, const Item& owner);
+    // Fails as the claims do, naming both items, when an earlier item took `ident`.
+    Result<void> claim(std::string_view ident, const Item& item);
+
+private:
+    std::string_view kind_;
+    std::string_view name_;
+    Item owner_;
+    FirstOccurrences idents_;
+    std::vector<Item> items_;
+};
+
+// A member's identifier must be legal and unique within its struct.
+Result<void> claim_member(ScopeNames& names, const RustField& field, const Item& item);
 // The members' lines, each ending with a line feed.
 void render_fields(std::string& out, const std::vector<RustField>& fields);
 
