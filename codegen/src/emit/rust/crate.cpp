@@ -174,7 +174,13 @@ using ModuleNames = std::vector<std::string_view>;
 
 ModuleNames names_in_scope(const std::vector<UseLine>& uses,
                            std::initializer_list<std::string_view> prelude) {
-    ModuleNames names(prelude);
+    // Room for the names a module adds besides.
+    constexpr std::size_t kAdded = 2;
+    std::size_t count = prelude.size() + kAdded;
+    for (const auto& use : uses) count += use.names.size();
+    ModuleNames names;
+    names.reserve(count);
+    names.assign(prelude);
     for (const auto& use : uses) names.insert(names.end(), use.names.begin(), use.names.end());
     return names;
 }
@@ -441,7 +447,8 @@ Result<std::optional<ModFolder>> add_contexts(CrateFiles& files, const ir::Zolva
         std::string stem = module_stem(name);
         auto context = plan_context(name, stem, group, members_of(members, name), claims);
         if (!context) return pass_on(context);
-        files.add(context->names.path, [&](std::string& out) { render_context(out, *context); });
+        // The module's text never names its own path.
+        files.add(std::move(context->names.path), [&](std::string& out) { render_context(out, *context); });
         folder.stems.push_back(std::move(stem));
     }
     if (folder.stems.empty()) return std::nullopt;
@@ -457,7 +464,7 @@ Result<std::vector<ModFolder>> add_calls(CrateFiles& files, const ir::ZolvaIR& i
         std::string stem = module_stem(function.camel);
         auto call = plan_call(function, stem, claims);
         if (!call) return pass_on(call);
-        files.add(call->names.path, [&](std::string& out) { render_call(out, *call); });
+        files.add(std::move(call->names.path), [&](std::string& out) { render_call(out, *call); });
         std::ranges::find(folders, call_folder(function), &ModFolder::name)->stems.push_back(std::move(stem));
     }
     std::erase_if(folders, [](const ModFolder& folder) { return folder.stems.empty(); });

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <initializer_list>
 #include <optional>
 #include <unordered_set>
 
@@ -172,8 +173,10 @@ std::string rust_string_text(std::string_view text) {
 
 // Escapes never write a brace, so the braces to double are the text's own.
 std::string rust_format_text(std::string_view text) {
+    std::string literal = rust_string_text(text);
+    if (literal.find_first_of("{}") == std::string::npos) return literal;
     std::string out;
-    for (char c : rust_string_text(text)) {
+    for (char c : literal) {
         if (c == '{' || c == '}') out += c;
         out += c;
     }
@@ -242,27 +245,40 @@ std::string vec_of(const StdNames& names, std::string_view inner) { return gener
 std::string box_of(const StdNames& names, std::string_view inner) { return generic_of(names.box, inner); }
 std::string is_none_path(const StdNames& names) { return std::string(names.option) + "::is_none"; }
 
+namespace {
+
+// The parts one after another, in a string reserved once.
+std::string concat(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (std::string_view part : parts) size += part.size();
+    std::string out;
+    out.reserve(size);
+    for (std::string_view part : parts) out.append(part);
+    return out;
+}
+
+}  // namespace
+
 GroupNames group_names(std::string_view group, std::string_view stem) {
-    std::string pascal = pascal_case(group);
-    return {"src/contexts/" + std::string(stem) + ".rs", pascal + "ContextData", pascal + "ContextParams",
-            "fetch_" + snake_case(group) + "_context"};
+    const std::string pascal = pascal_case(group);
+    return {concat({"src/contexts/", stem, ".rs"}), concat({pascal, "ContextData"}),
+            concat({pascal, "ContextParams"}), concat({"fetch_", snake_case(group), "_context"})};
 }
 
 CallNames call_names(std::string_view function, std::string_view folder, std::string_view stem) {
-    return {"src/" + std::string(folder) + "/" + std::string(stem) + ".rs",
-            "call_" + rust_snake_case(function)};
+    return {concat({"src/", folder, "/", stem, ".rs"}), concat({"call_", rust_snake_case(function)})};
 }
 
-std::string mod_file_path(std::string_view folder) { return "src/" + std::string(folder) + "/mod.rs"; }
+std::string mod_file_path(std::string_view folder) { return concat({"src/", folder, "/mod.rs"}); }
 
-std::string model_path(std::string_view ident) { return "crate::types::" + std::string(ident); }
+std::string model_path(std::string_view ident) { return concat({"crate::types::", ident}); }
 
 std::string field_enum_name(std::string_view struct_ident, std::string_view field) {
-    return std::string(struct_ident) + "_" + rust_pascal_case(field);
+    return concat({struct_ident, "_", rust_pascal_case(field)});
 }
 
 std::string numbered_name(std::string_view base, int number) {
-    return std::string(base) + "_" + std::to_string(number);
+    return concat({base, "_", std::to_string(number)});
 }
 
 }  // namespace zolva::emit::rust
