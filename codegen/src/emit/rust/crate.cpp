@@ -275,7 +275,7 @@ Result<void> plan_param_members(ContextView& view, const ir::ZolvaContext& group
     ScopeNames param_names("struct", view.names.params, group.params.size(), {});
     view.param_members.reserve(group.params.size());
     for (const auto& [param_name, param] : group.params) {
-        std::string ty = primitive_text(param.type, kPlainNames);
+        std::string ty(primitive_text(param.type, kPlainNames));
         if (!param.required) ty = option_of(kPlainNames, ty);
         RustField field = make_rust_field(param_name, std::move(ty));
         if (!param.required) field.is_none = is_none_path(kPlainNames);

@@ -232,7 +232,7 @@ namespace {
 std::string generic_of(std::string_view generic, std::string_view inner) {
     std::string out;
     out.reserve(generic.size() + inner.size() + 2);
-    out.append(generic).append(1, '<').append(inner).append(1, '>');
+    append_generic(out, generic, [&](std::string& text) { text.append(inner); });
     return out;
 }
 
@@ -241,8 +241,6 @@ std::string generic_of(std::string_view generic, std::string_view inner) {
 std::string option_of(const StdNames& names, std::string_view inner) {
     return generic_of(names.option, inner);
 }
-std::string vec_of(const StdNames& names, std::string_view inner) { return generic_of(names.vec, inner); }
-std::string box_of(const StdNames& names, std::string_view inner) { return generic_of(names.box, inner); }
 std::string is_none_path(const StdNames& names) { return std::string(names.option) + "::is_none"; }
 
 namespace {

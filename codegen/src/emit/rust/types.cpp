@@ -142,25 +142,36 @@ struct EnumCollector {
     }
 };
 
+// Generics are written around their argument in place, into one string.
 struct ShapeText {
     const TypeNames& names;
+    std::string& out;
 
-    std::string operator()(const ir::shape::Primitive& shape) const {
-        return primitive_text(shape.primitive, names.std);
+    void operator()(const ir::shape::Primitive& shape) const {
+        out.append(primitive_text(shape.primitive, names.std));
     }
-    std::string operator()(const ir::shape::Ref& shape) const { return rust_type_ident(shape.name); }
-    std::string operator()(const ir::shape::List& shape) const {
-        return vec_of(names.std, type_text(*shape.element, names));
+    void operator()(const ir::shape::Ref& shape) const {
+        if (names.types)
+            if (auto found = names.types->find(shape.name); found != names.types->end()) {
+                out.append(names.idents[static_cast<std::size_t>(found - names.types->begin())]);
+                return;
+            }
+        out.append(rust_type_ident(shape.name));
     }
-    std::string operator()(const ir::shape::Optional& shape) const {
-        return option_of(names.std, type_text(*shape.inner, names));
+    void operator()(const ir::shape::List& shape) const {
+        append_generic(out, names.std.vec,
+                       [&](std::string& text) { append_type_text(text, *shape.element, names); });
     }
-    std::string operator()(const ir::shape::Enum& shape) const {
+    void operator()(const ir::shape::Optional& shape) const {
+        append_generic(out, names.std.option,
+                       [&](std::string& text) { append_type_text(text, *shape.inner, names); });
+    }
+    void operator()(const ir::shape::Enum& shape) const {
         auto found = names.inline_enums.find(&shape);
         assert(found != names.inline_enums.end() && "every inline enumeration is collected before");
-        return std::string(found->second);
+        out.append(found->second);
     }
-    std::string operator()(const ir::shape::Union&) const { return "serde_json::Value"; }
+    void operator()(const ir::shape::Union&) const { out.append("serde_json::Value"); }
 };
 
 // What planning a declaration reads besides the model.
@@ -172,9 +183,17 @@ struct DeclPlan {
 // Box<…> inside the optional, so that a missing member still reads as None.
 std::string field_type(const ir::StructField& field, const DeclPlan& plan) {
     const auto* optional = std::get_if<ir::shape::Optional>(&field.shape.value);
-    std::string ty = type_text(optional ? *optional->inner : field.shape, plan.names);
-    if (plan.boxed.contains(&field)) ty = box_of(plan.names.std, ty);
-    if (optional || is_optional(field)) ty = option_of(plan.names.std, ty);
+    const ir::TypeShape& held = optional ? *optional->inner : field.shape;
+    auto boxed = [&](std::string& text) {
+        if (!plan.boxed.contains(&field)) return append_type_text(text, held, plan.names);
+        append_generic(text, plan.names.std.box,
+                       [&](std::string& inner) { append_type_text(inner, held, plan.names); });
+    };
+    std::string ty;
+    if (optional || is_optional(field))
+        append_generic(ty, plan.names.std.option, boxed);
+    else
+        boxed(ty);
     return ty;
 }
 
@@ -364,8 +383,8 @@ struct DeclText {
 
 void render_decl(std::string& out, const Decl& decl) { std::visit(DeclText{out}, decl); }
 
-// The text a template writes besides its fills.
-constexpr std::size_t literal_size(std::string_view text) {
+// The text a template writes besides its fills, counted while compiling.
+consteval std::size_t literal_size(std::string_view text) {
     std::size_t size = text.size();
     for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open)) {
         const std::size_t close = text.find("}}", open) + 2;
@@ -488,7 +507,7 @@ void render_fields(std::string& out, const std::vector<RustField>& fields) {
     }
 }
 
-std::string primitive_text(ir::Primitive primitive, const StdNames& names) {
+std::string_view primitive_text(ir::Primitive primitive, const StdNames& names) {
     switch (primitive.kind) {
         case ir::Primitive::Integer:
             return "i64";
@@ -497,7 +516,7 @@ std::string primitive_text(ir::Primitive primitive, const StdNames& names) {
         case ir::Primitive::Boolean:
             return "bool";
         case ir::Primitive::String:
-            return std::string(names.string);
+            return names.string;
     }
     std::unreachable();
 }
@@ -516,8 +535,14 @@ TypeNames type_names(const StdNames& std_names, const std::vector<InlineEnum>& i
     return names;
 }
 
+void append_type_text(std::string& out, const ir::TypeShape& shape, const TypeNames& names) {
+    std::visit(ShapeText{names, out}, shape.value);
+}
+
 std::string type_text(const ir::TypeShape& shape, const TypeNames& names) {
-    return std::visit(ShapeText{names}, shape.value);
+    std::string out;
+    append_type_text(out, shape, names);
+    return out;
 }
 
 std::unordered_set<const ir::StructField*> fields_closing_cycles(const ir::ZolvaIR& ir) {
@@ -561,6 +586,8 @@ Result<TypesView> plan_types(const ir::ZolvaIR& ir) {
     if (!idents) return pass_on(idents);
     std::vector<InlineEnum> inline_enums = collect_inline_enums(ir, *idents);
     TypeNames names = type_names(std_names_beside(*idents), inline_enums);
+    names.types = &ir.types;
+    names.idents = *idents;
     DeclPlan plan{names, fields_closing_cycles(ir)};
     TypesView view;
     if (auto planned = plan_named_types(view, ir, *idents, plan); !planned) return pass_on(planned);

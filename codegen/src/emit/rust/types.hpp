@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,7 +69,7 @@ Result<void> claim_member(ScopeNames& names, const RustField& field, const Item&
 // The members' lines, each ending with a line feed.
 void render_fields(std::string& out, const std::vector<RustField>& fields);
 
-std::string primitive_text(ir::Primitive primitive, const StdNames& names);
+std::string_view primitive_text(ir::Primitive primitive, const StdNames& names);
 
 // An enumeration written in place, declared on its own below the named types; `item` names where the IR
 // writes it.
@@ -82,15 +83,19 @@ struct InlineEnum {
 // `idents` are the identifiers of the named types, in the model's order.
 std::vector<InlineEnum> collect_inline_enums(const ir::ZolvaIR& ir, const std::vector<std::string>& idents);
 
-// What the text of a type expression names: the std types and the inline enumerations.
+// What the text of a type expression names: the std types, the inline enumerations and, when known, the
+// identifiers of the declared types in the model's order, so that a reference is not formed again.
 struct TypeNames {
     StdNames std;
     std::unordered_map<const ir::shape::Enum*, std::string_view> inline_enums;
+    const ir::NameMap<ir::NamedType>* types = nullptr;
+    std::span<const std::string> idents;
 };
 
 TypeNames type_names(const StdNames& std_names, const std::vector<InlineEnum>& inline_enums);
 // An enumeration must be one of the names' inline enumerations.
 std::string type_text(const ir::TypeShape& shape, const TypeNames& names);
+void append_type_text(std::string& out, const ir::TypeShape& shape, const TypeNames& names);
 
 // The fields of every struct that, held by value through optionals and aliases, would contain the struct
 // itself: the first field, in declaration order, that closes each such cycle.
