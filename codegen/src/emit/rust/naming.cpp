@@ -174,7 +174,7 @@ std::string rust_string_text(std::string_view text) {
 // Escapes never write a brace, so the braces to double are the text's own.
 std::string rust_format_text(std::string_view text) {
     std::string literal = rust_string_text(text);
-    if (literal.find_first_of("{}") == std::string::npos) return literal;
+    if (std::ranges::none_of(literal, [](char c) { return c == '{' || c == '}'; })) return literal;
     std::string out;
     for (char c : literal) {
         if (c == '{' || c == '}') out += c;
