@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 #include "emit/rust/crate.hpp"
 #include "emit/target.hpp"
@@ -57,6 +59,31 @@ TEST(RustCrate, ModFilesListTheStemsSortedByteWise) {
                                       "pub mod ab;\n"
                                       "pub mod create_todo;\n"
                                       "pub mod list_todos;\n");
+}
+
+// Beyond a handful of members the models are kept once another way, still in the order of first use.
+TEST(RustCrate, ContextModuleImportsEachModelOnceInOrderOfFirstUse) {
+    ir::ZolvaIR model;
+    for (const char* type : {"Card", "Lane", "Tag"}) model.types[type] = {ir::body::Struct{}};
+    model.contexts["board"] = {};
+    constexpr std::array<const char*, 3> kOutputs{"Lane", "Card", "Tag"};
+    for (std::size_t i = 0; i < 20; ++i) {
+        ir::ZolvaFunction function;
+        function.name = "part_" + std::to_string(i);
+        function.camel = "part" + std::to_string(i);
+        function.output = kOutputs[i % 2 + i / 10];
+        function.context = "board";
+        model.contexts["board"].functions.push_back(function.name);
+        model.functions.push_back(std::move(function));
+    }
+    auto emitter = target_by_name("rust");
+    ASSERT_NE(emitter, nullptr);
+    auto files = emitter->emit(model, config::builtin_default_config());
+    ASSERT_TRUE(files) << files.error().message;
+    auto module = std::ranges::find(*files, "src/contexts/board.rs", &EmittedFile::path);
+    ASSERT_NE(module, files->end());
+    EXPECT_NE(module->contents.find("\nuse crate::types::{Lane, Card, Tag};\n"), std::string::npos)
+        << module->contents;
 }
 
 }  // namespace

@@ -196,7 +196,32 @@ TEST(PlanTypes, FailsOnMembersOrVariantsWithOneIdentifierOrAnIllegalOne) {
         return model_of({{"todo", struct_of({field(first, primitive(ir::Primitive::Integer)),
                                              field(second, primitive(ir::Primitive::Integer))})}});
     };
+    // Beyond a handful of members a repeat is found another way, and reported alike.
+    constexpr int kMany = 20;
+    auto many_fields = [](const char* first, const char* second) {
+        std::vector<ir::StructField> fields;
+        for (int i = 0; i < kMany; ++i)
+            fields.push_back(field("filler_" + std::to_string(i), primitive(ir::Primitive::Integer)));
+        fields.push_back(field(first, primitive(ir::Primitive::Integer)));
+        fields.push_back(field(second, primitive(ir::Primitive::Integer)));
+        return model_of({{"todo", struct_of(std::move(fields))}});
+    };
+    auto many_values = [](const char* first, const char* second) {
+        std::vector<std::string> values;
+        for (int i = 0; i < kMany; ++i) values.push_back("value_" + std::to_string(i));
+        values.push_back(first);
+        values.push_back(second);
+        return model_of({{"mode", {ir::body::Enum{std::move(values)}}}});
+    };
     std::vector<Case> cases;
+    cases.push_back(
+        {"letter case among many fields", many_fields("status", "Status"),
+         "field \"status\" of type \"todo\" and field \"Status\" of type \"todo\" both become \"status\" in "
+         "struct Todo"});
+    cases.push_back(
+        {"enum values among many", many_values("dark-mode", "dark_mode"),
+         "enum value \"dark-mode\" of type \"mode\" and enum value \"dark_mode\" of type \"mode\" "
+         "both become \"DarkMode\" in enum Mode"});
     cases.push_back(
         {"letter case", two_fields("status", "Status"),
          "field \"status\" of type \"todo\" and field \"Status\" of type \"todo\" both become \"status\" in "

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -111,19 +110,6 @@ constexpr std::string_view kDefaultName = "Default";
 
 constexpr StdNames kPlainNames;
 
-// A list that keeps the first occurrence of each text.
-struct UniqueList {
-    std::vector<std::string> items;
-    std::unordered_set<std::string> seen;
-
-    // Whether the item is new.
-    bool add(std::string item) {
-        if (!seen.insert(item).second) return false;
-        items.push_back(std::move(item));
-        return true;
-    }
-};
-
 // The group and function names appear in string literals and format strings, escaped for each.
 struct ContextView {
     GroupNames names;
@@ -188,7 +174,13 @@ using ModuleNames = std::vector<std::string_view>;
 
 ModuleNames names_in_scope(const std::vector<UseLine>& uses,
                            std::initializer_list<std::string_view> prelude) {
-    ModuleNames names(prelude);
+    // Room for the names a module adds besides.
+    constexpr std::size_t kAdded = 2;
+    std::size_t count = prelude.size() + kAdded;
+    for (const auto& use : uses) count += use.names.size();
+    ModuleNames names;
+    names.reserve(count);
+    names.assign(prelude);
     for (const auto& use : uses) names.insert(names.end(), use.names.begin(), use.names.end());
     return names;
 }
@@ -216,12 +208,12 @@ std::string kernel_entry(const std::optional<config::RustKernelSpec>& kernel) {
 
 // A model named like something in the module's scope is written by its path; any other is imported.
 // Returns whether the model was imported for the first time.
-bool add_model(std::string& ty, const ModuleNames& in_scope, UniqueList& imports) {
+bool add_model(std::string& ty, const ModuleNames& in_scope, FirstOccurrences& imports) {
     if (std::find(in_scope.begin(), in_scope.end(), ty) != in_scope.end()) {
         ty = model_path(ty);
         return false;
     }
-    return imports.add(ty);
+    return !imports.add(ty);
 }
 
 Result<void> check_identifier(std::string_view identifier, const Item& owner) {
@@ -260,9 +252,9 @@ Result<std::vector<std::string>> plan_data_members(ContextView& view,
                                                    std::span<const ir::ZolvaFunction* const> members,
                                                    const ModuleNames& in_scope, const Item& group_item,
                                                    Claims& claims) {
-    UniqueList imports;
-    Claims member_names;  // the struct's members are checked among themselves
-    std::string scope = "struct " + view.names.data;
+    FirstOccurrences imports(members.size());
+    ScopeNames member_names("struct", view.names.data, members.size(), {});
+    view.data_members.reserve(members.size());
     for (const auto* function : members) {
         const Item member_item{"function", function->name, group_item.kind, group_item.name};
         auto ty = model_ident(function->output, member_item);
@@ -273,23 +265,22 @@ Result<std::vector<std::string>> plan_data_members(ContextView& view,
                 return pass_on(claimed);
         if (function->output_nullable) *ty = option_of(kPlainNames, *ty);
         RustField field = make_rust_field(function->name, std::move(*ty));
-        if (auto claimed = claim_member(member_names, field, scope, member_item); !claimed)
-            return pass_on(claimed);
+        if (auto claimed = claim_member(member_names, field, member_item); !claimed) return pass_on(claimed);
         view.data_members.push_back(std::move(field));
     }
-    return std::move(imports.items);
+    return imports.take();
 }
 
 Result<void> plan_param_members(ContextView& view, const ir::ZolvaContext& group, const Item& group_item) {
-    Claims param_names;
-    std::string scope = "struct " + view.names.params;
+    ScopeNames param_names("struct", view.names.params, group.params.size(), {});
+    view.param_members.reserve(group.params.size());
     for (const auto& [param_name, param] : group.params) {
-        std::string ty = primitive_text(param.type, kPlainNames);
+        std::string ty(primitive_text(param.type, kPlainNames));
         if (!param.required) ty = option_of(kPlainNames, ty);
         RustField field = make_rust_field(param_name, std::move(ty));
         if (!param.required) field.is_none = is_none_path(kPlainNames);
         const Item param_item{"parameter", param_name, group_item.kind, group_item.name};
-        if (auto claimed = claim_member(param_names, field, scope, param_item); !claimed) return claimed;
+        if (auto claimed = claim_member(param_names, field, param_item); !claimed) return claimed;
         view.param_members.push_back(std::move(field));
     }
     return {};
@@ -347,7 +338,7 @@ ModuleNames call_names_in_scope(const CallView& view, const ir::ZolvaFunction& f
 // The call module's output and input types. An input the function does not take is not imported.
 Result<void> plan_call_types(CallView& view, const ir::ZolvaFunction& function, const Item& owner) {
     ModuleNames in_scope = call_names_in_scope(view, function);
-    UniqueList imports;
+    FirstOccurrences imports(2);  // the output and the input
     auto output = model_ident(function.output, owner);
     if (!output) return pass_on(output);
     add_model(*output, in_scope, imports);
@@ -359,7 +350,8 @@ Result<void> plan_call_types(CallView& view, const ir::ZolvaFunction& function, 
         view.input = std::move(*ident);
         add_model(view.input, in_scope, imports);
     }
-    if (!imports.items.empty()) view.uses.push_back(models_use(std::move(imports.items)));
+    if (std::vector<std::string> models = imports.take(); !models.empty())
+        view.uses.push_back(models_use(std::move(models)));
     return {};
 }
 
@@ -455,7 +447,8 @@ Result<std::optional<ModFolder>> add_contexts(CrateFiles& files, const ir::Zolva
         std::string stem = module_stem(name);
         auto context = plan_context(name, stem, group, members_of(members, name), claims);
         if (!context) return pass_on(context);
-        files.add(context->names.path, [&](std::string& out) { render_context(out, *context); });
+        // The module's text never names its own path.
+        files.add(std::move(context->names.path), [&](std::string& out) { render_context(out, *context); });
         folder.stems.push_back(std::move(stem));
     }
     if (folder.stems.empty()) return std::nullopt;
@@ -471,7 +464,7 @@ Result<std::vector<ModFolder>> add_calls(CrateFiles& files, const ir::ZolvaIR& i
         std::string stem = module_stem(function.camel);
         auto call = plan_call(function, stem, claims);
         if (!call) return pass_on(call);
-        files.add(call->names.path, [&](std::string& out) { render_call(out, *call); });
+        files.add(std::move(call->names.path), [&](std::string& out) { render_call(out, *call); });
         std::ranges::find(folders, call_folder(function), &ModFolder::name)->stems.push_back(std::move(stem));
     }
     std::erase_if(folders, [](const ModFolder& folder) { return folder.stems.empty(); });

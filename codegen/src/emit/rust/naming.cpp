@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <initializer_list>
 #include <optional>
 #include <unordered_set>
 
@@ -32,11 +33,15 @@ using WordSet = std::unordered_set<std::string_view>;
 // No keyword is shorter than two or longer than eight characters.
 bool may_be_keyword(std::string_view candidate) { return candidate.size() >= 2 && candidate.size() <= 8; }
 
+bool is_reserved_word(std::string_view word) {
+    static const WordSet reserved(kReservedWords.begin(), kReservedWords.end());
+    return reserved.contains(word);
+}
+
 std::string rust_keyword_escape(std::string candidate) {
     if (!may_be_keyword(candidate)) return candidate;
-    static const WordSet reserved(kReservedWords.begin(), kReservedWords.end());
     if (is_suffixed_word(candidate)) return candidate + "_";
-    if (reserved.contains(candidate)) return "r#" + candidate;
+    if (is_reserved_word(candidate)) return "r#" + candidate;
     return candidate;
 }
 
@@ -106,9 +111,16 @@ bool may_be_raw(std::string_view name) {
     return name != "crate" && name != "self" && name != "super" && name != "Self";
 }
 
-// `snake_case` gives back its own results unchanged, so only the keyword escape can change a stem; `union`
-// is a keyword only where a union is declared.
-bool is_keyword_stem(std::string_view stem) { return stem != "union" && rust_ident(stem) != stem; }
+bool is_keyword(std::string_view word) {
+    return may_be_keyword(word) && (is_suffixed_word(word) || is_reserved_word(word));
+}
+
+// `snake_case` gives back its own results unchanged, and an ASCII one is its own NFKC and lower case, so
+// only the keyword escape can change it; `union` is a keyword only where a union is declared.
+bool is_keyword_stem(std::string_view stem) {
+    if (stem == "union") return false;
+    return is_ascii(stem) ? is_keyword(stem) : rust_ident(stem) != stem;
+}
 
 // Every character that cannot continue an identifier separates words, as "-", "." and "_" do.
 std::string pascal_of_identifier_pieces(std::string_view value) {
@@ -134,8 +146,9 @@ bool is_suffixed_word(std::string_view word) {
     return std::find(kSuffixedWords.begin(), kSuffixedWords.end(), word) != kSuffixedWords.end();
 }
 
-// `snake_case` lower-cases ASCII letters only.
+// `snake_case` lower-cases ASCII letters only. ASCII is its own NFKC.
 std::string rust_snake_case(std::string_view name) {
+    if (is_ascii(name)) return snake_case(name);
     std::string snake = snake_case(nfkc(name));
     if (is_ascii(snake) || utf8::first_invalid(snake)) return snake;
     std::string lower;
@@ -143,7 +156,9 @@ std::string rust_snake_case(std::string_view name) {
     return nfkc(lower);
 }
 
-std::string rust_pascal_case(std::string_view name) { return pascal_case(nfkc(name)); }
+std::string rust_pascal_case(std::string_view name) {
+    return is_ascii(name) ? pascal_case(name) : pascal_case(nfkc(name));
+}
 
 std::string rust_ident(std::string_view name) { return rust_keyword_escape(rust_snake_case(name)); }
 
@@ -158,8 +173,10 @@ std::string rust_string_text(std::string_view text) {
 
 // Escapes never write a brace, so the braces to double are the text's own.
 std::string rust_format_text(std::string_view text) {
+    std::string literal = rust_string_text(text);
+    if (std::ranges::none_of(literal, [](char c) { return c == '{' || c == '}'; })) return literal;
     std::string out;
-    for (char c : rust_string_text(text)) {
+    for (char c : literal) {
         if (c == '{' || c == '}') out += c;
         out += c;
     }
@@ -215,7 +232,7 @@ namespace {
 std::string generic_of(std::string_view generic, std::string_view inner) {
     std::string out;
     out.reserve(generic.size() + inner.size() + 2);
-    out.append(generic).append(1, '<').append(inner).append(1, '>');
+    append_generic(out, generic, [&](std::string& text) { text.append(inner); });
     return out;
 }
 
@@ -224,31 +241,42 @@ std::string generic_of(std::string_view generic, std::string_view inner) {
 std::string option_of(const StdNames& names, std::string_view inner) {
     return generic_of(names.option, inner);
 }
-std::string vec_of(const StdNames& names, std::string_view inner) { return generic_of(names.vec, inner); }
-std::string box_of(const StdNames& names, std::string_view inner) { return generic_of(names.box, inner); }
 std::string is_none_path(const StdNames& names) { return std::string(names.option) + "::is_none"; }
 
+namespace {
+
+// The parts one after another, in a string reserved once.
+std::string concat(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (std::string_view part : parts) size += part.size();
+    std::string out;
+    out.reserve(size);
+    for (std::string_view part : parts) out.append(part);
+    return out;
+}
+
+}  // namespace
+
 GroupNames group_names(std::string_view group, std::string_view stem) {
-    std::string pascal = pascal_case(group);
-    return {"src/contexts/" + std::string(stem) + ".rs", pascal + "ContextData", pascal + "ContextParams",
-            "fetch_" + snake_case(group) + "_context"};
+    const std::string pascal = pascal_case(group);
+    return {concat({"src/contexts/", stem, ".rs"}), concat({pascal, "ContextData"}),
+            concat({pascal, "ContextParams"}), concat({"fetch_", snake_case(group), "_context"})};
 }
 
 CallNames call_names(std::string_view function, std::string_view folder, std::string_view stem) {
-    return {"src/" + std::string(folder) + "/" + std::string(stem) + ".rs",
-            "call_" + rust_snake_case(function)};
+    return {concat({"src/", folder, "/", stem, ".rs"}), concat({"call_", rust_snake_case(function)})};
 }
 
-std::string mod_file_path(std::string_view folder) { return "src/" + std::string(folder) + "/mod.rs"; }
+std::string mod_file_path(std::string_view folder) { return concat({"src/", folder, "/mod.rs"}); }
 
-std::string model_path(std::string_view ident) { return "crate::types::" + std::string(ident); }
+std::string model_path(std::string_view ident) { return concat({"crate::types::", ident}); }
 
 std::string field_enum_name(std::string_view struct_ident, std::string_view field) {
-    return std::string(struct_ident) + "_" + rust_pascal_case(field);
+    return concat({struct_ident, "_", rust_pascal_case(field)});
 }
 
 std::string numbered_name(std::string_view base, int number) {
-    return std::string(base) + "_" + std::to_string(number);
+    return concat({base, "_", std::to_string(number)});
 }
 
 }  // namespace zolva::emit::rust

@@ -56,9 +56,15 @@ struct StdNames {
 // The names beside the identifiers of the declared types.
 StdNames std_names_beside(const std::vector<std::string>& declared);
 
+// `generic<…>`, the argument appended by `inner`.
+template <typename Inner>
+void append_generic(std::string& out, std::string_view generic, const Inner& inner) {
+    out.append(generic).append(1, '<');
+    inner(out);
+    out.append(1, '>');
+}
+
 std::string option_of(const StdNames& names, std::string_view inner);
-std::string vec_of(const StdNames& names, std::string_view inner);
-std::string box_of(const StdNames& names, std::string_view inner);
 // What `skip_serializing_if` names for a member that may be absent.
 std::string is_none_path(const StdNames& names);
 

@@ -142,25 +142,36 @@ struct EnumCollector {
     }
 };
 
+// Generics are written around their argument in place, into one string.
 struct ShapeText {
     const TypeNames& names;
+    std::string& out;
 
-    std::string operator()(const ir::shape::Primitive& shape) const {
-        return primitive_text(shape.primitive, names.std);
+    void operator()(const ir::shape::Primitive& shape) const {
+        out.append(primitive_text(shape.primitive, names.std));
     }
-    std::string operator()(const ir::shape::Ref& shape) const { return rust_type_ident(shape.name); }
-    std::string operator()(const ir::shape::List& shape) const {
-        return vec_of(names.std, type_text(*shape.element, names));
+    void operator()(const ir::shape::Ref& shape) const {
+        if (names.types)
+            if (auto found = names.types->find(shape.name); found != names.types->end()) {
+                out.append(names.idents[static_cast<std::size_t>(found - names.types->begin())]);
+                return;
+            }
+        out.append(rust_type_ident(shape.name));
     }
-    std::string operator()(const ir::shape::Optional& shape) const {
-        return option_of(names.std, type_text(*shape.inner, names));
+    void operator()(const ir::shape::List& shape) const {
+        append_generic(out, names.std.vec,
+                       [&](std::string& text) { append_type_text(text, *shape.element, names); });
     }
-    std::string operator()(const ir::shape::Enum& shape) const {
+    void operator()(const ir::shape::Optional& shape) const {
+        append_generic(out, names.std.option,
+                       [&](std::string& text) { append_type_text(text, *shape.inner, names); });
+    }
+    void operator()(const ir::shape::Enum& shape) const {
         auto found = names.inline_enums.find(&shape);
         assert(found != names.inline_enums.end() && "every inline enumeration is collected before");
-        return std::string(found->second);
+        out.append(found->second);
     }
-    std::string operator()(const ir::shape::Union&) const { return "serde_json::Value"; }
+    void operator()(const ir::shape::Union&) const { out.append("serde_json::Value"); }
 };
 
 // What planning a declaration reads besides the model.
@@ -172,9 +183,17 @@ struct DeclPlan {
 // Box<…> inside the optional, so that a missing member still reads as None.
 std::string field_type(const ir::StructField& field, const DeclPlan& plan) {
     const auto* optional = std::get_if<ir::shape::Optional>(&field.shape.value);
-    std::string ty = type_text(optional ? *optional->inner : field.shape, plan.names);
-    if (plan.boxed.contains(&field)) ty = box_of(plan.names.std, ty);
-    if (optional || is_optional(field)) ty = option_of(plan.names.std, ty);
+    const ir::TypeShape& held = optional ? *optional->inner : field.shape;
+    auto boxed = [&](std::string& text) {
+        if (!plan.boxed.contains(&field)) return append_type_text(text, held, plan.names);
+        append_generic(text, plan.names.std.box,
+                       [&](std::string& inner) { append_type_text(inner, held, plan.names); });
+    };
+    std::string ty;
+    if (optional || is_optional(field))
+        append_generic(ty, plan.names.std.option, boxed);
+    else
+        boxed(ty);
     return ty;
 }
 
@@ -182,14 +201,12 @@ Result<StructDecl> plan_struct(std::string_view name, const ir::body::Struct& bo
                                const DeclPlan& plan) {
     StructDecl decl{std::string(name), {}};
     decl.fields.reserve(body.fields.size());
-    std::string scope = "struct " + decl.name;
-    Claims field_names;  // a struct's fields are checked among themselves
+    ScopeNames field_names("struct", name, body.fields.size(), {});
     for (const auto& ir_field : body.fields) {
         const Item field_item{"field", ir_field.name, type_item.kind, type_item.name};
         RustField field = make_rust_field(ir_field.name, field_type(ir_field, plan));
         if (is_optional(ir_field)) field.is_none = is_none_path(plan.names.std);
-        if (auto claimed = claim_member(field_names, field, scope, field_item); !claimed)
-            return pass_on(claimed);
+        if (auto claimed = claim_member(field_names, field, field_item); !claimed) return pass_on(claimed);
         decl.fields.push_back(std::move(field));
     }
     return decl;
@@ -199,14 +216,11 @@ Result<StructDecl> plan_struct(std::string_view name, const ir::body::Struct& bo
 Result<EnumDecl> plan_enum(std::string_view name, const std::vector<std::string>& values, const Item& owner) {
     EnumDecl decl{std::string(name), {}};
     decl.variants.reserve(values.size());
-    std::string scope = "enum " + decl.name;
-    Claims claims;  // the variants are checked among themselves
-    // Described once: an enumeration written in place has an owner of its own.
-    const std::string of = describe(owner);
+    // An enumeration written in place has an owner of its own, described only for a message.
+    ScopeNames variants("enum", name, values.size(), owner);
     for (std::size_t i = 0; i < values.size(); ++i) {
         std::string variant = enum_variant_ident(values[i], i);
-        const Item value_item{"enum value", values[i], of};
-        if (auto claimed = claim_identifier(claims, scope, variant, value_item); !claimed)
+        if (auto claimed = variants.claim(variant, {"enum value", values[i]}); !claimed)
             return pass_on(claimed);
         std::optional<std::string> rename;
         if (variant != values[i]) rename = rust_string_text(values[i]);
@@ -369,8 +383,8 @@ struct DeclText {
 
 void render_decl(std::string& out, const Decl& decl) { std::visit(DeclText{out}, decl); }
 
-// The text a template writes besides its fills.
-constexpr std::size_t literal_size(std::string_view text) {
+// The text a template writes besides its fills, counted while compiling.
+consteval std::size_t literal_size(std::string_view text) {
     std::size_t size = text.size();
     for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open)) {
         const std::size_t close = text.find("}}", open) + 2;
@@ -436,9 +450,50 @@ RustField make_rust_field(std::string_view wire_name, std::string ty) {
     return {std::move(ident), std::move(ty), std::move(rename), {}};
 }
 
-Result<void> claim_member(Claims& claims, const RustField& field, std::string_view scope, const Item& item) {
+FirstOccurrences::FirstOccurrences(std::size_t count) {
+    texts_.reserve(count);
+    if (count > kCompared) positions_.reserve(count);
+}
+
+std::optional<std::size_t> FirstOccurrences::add(std::string_view text) {
+    assert(texts_.size() < texts_.capacity() && "no more texts are added than were announced");
+    if (texts_.capacity() <= kCompared) {
+        auto found = std::ranges::find(texts_, text);
+        if (found != texts_.end()) return static_cast<std::size_t>(found - texts_.begin());
+        texts_.emplace_back(text);
+        return std::nullopt;
+    }
+    // The key views the kept copy, which never moves: the vector was reserved for every text.
+    texts_.emplace_back(text);
+    auto [found, fresh] = positions_.try_emplace(texts_.back(), texts_.size() - 1);
+    if (fresh) return std::nullopt;
+    texts_.pop_back();
+    return found->second;
+}
+
+ScopeNames::ScopeNames(std::string_view kind, std::string_view name, std::size_t count, const Item& owner)
+    : kind_(kind), name_(name), owner_(owner), idents_(count) {
+    items_.reserve(count);
+}
+
+// The claims word the message, from the same two claims.
+Result<void> ScopeNames::claim(std::string_view ident, const Item& item) {
+    const std::optional<std::size_t> earlier = idents_.add(ident);
+    if (!earlier) {
+        items_.push_back(item);
+        return {};
+    }
+    const std::string scope = std::string(kind_) + " " + std::string(name_);
+    const std::string of = owner_.kind.empty() ? std::string() : describe(owner_);
+    auto owned = [&](const Item& named) { return of.empty() ? named : Item{named.kind, named.name, of}; };
+    Claims claims;
+    (void)claim_identifier(claims, scope, ident, owned(items_[*earlier]));
+    return claim_identifier(claims, scope, ident, owned(item));
+}
+
+Result<void> claim_member(ScopeNames& names, const RustField& field, const Item& item) {
     if (!is_rust_identifier(field.ident)) return std::unexpected(illegal_name(item, field.ident));
-    return claim_identifier(claims, scope, field.ident, item);
+    return names.claim(field.ident, item);
 }
 
 void render_fields(std::string& out, const std::vector<RustField>& fields) {
@@ -452,7 +507,7 @@ void render_fields(std::string& out, const std::vector<RustField>& fields) {
     }
 }
 
-std::string primitive_text(ir::Primitive primitive, const StdNames& names) {
+std::string_view primitive_text(ir::Primitive primitive, const StdNames& names) {
     switch (primitive.kind) {
         case ir::Primitive::Integer:
             return "i64";
@@ -461,7 +516,7 @@ std::string primitive_text(ir::Primitive primitive, const StdNames& names) {
         case ir::Primitive::Boolean:
             return "bool";
         case ir::Primitive::String:
-            return std::string(names.string);
+            return names.string;
     }
     std::unreachable();
 }
@@ -480,8 +535,14 @@ TypeNames type_names(const StdNames& std_names, const std::vector<InlineEnum>& i
     return names;
 }
 
+void append_type_text(std::string& out, const ir::TypeShape& shape, const TypeNames& names) {
+    std::visit(ShapeText{names, out}, shape.value);
+}
+
 std::string type_text(const ir::TypeShape& shape, const TypeNames& names) {
-    return std::visit(ShapeText{names}, shape.value);
+    std::string out;
+    append_type_text(out, shape, names);
+    return out;
 }
 
 std::unordered_set<const ir::StructField*> fields_closing_cycles(const ir::ZolvaIR& ir) {
@@ -525,6 +586,8 @@ Result<TypesView> plan_types(const ir::ZolvaIR& ir) {
     if (!idents) return pass_on(idents);
     std::vector<InlineEnum> inline_enums = collect_inline_enums(ir, *idents);
     TypeNames names = type_names(std_names_beside(*idents), inline_enums);
+    names.types = &ir.types;
+    names.idents = *idents;
     DeclPlan plan{names, fields_closing_cycles(ir)};
     TypesView view;
     if (auto planned = plan_named_types(view, ir, *idents, plan); !planned) return pass_on(planned);

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -27,12 +29,47 @@ struct RustField {
 };
 
 RustField make_rust_field(std::string_view wire_name, std::string ty);
-// A member's identifier must be legal and unique within its struct; `scope` names the struct.
-Result<void> claim_member(Claims& claims, const RustField& field, std::string_view scope, const Item& item);
+
+// Texts in the order given, each once. Most lists hold a handful, compared one by one; a longer one keeps
+// an index, so that adding stays linear.
+class FirstOccurrences {
+public:
+    // No more than `count` texts are added.
+    explicit FirstOccurrences(std::size_t count);
+    // The position of the equal text added before, or none when `text` is new and is added.
+    std::optional<std::size_t> add(std::string_view text);
+    std::vector<std::string> take() { return std::move(texts_); }
+
+private:
+    static constexpr std::size_t kCompared = 16;
+
+    std::vector<std::string> texts_;
+    std::unordered_map<std::string_view, std::size_t> positions_;  // only beyond `kCompared` texts
+};
+
+// The identifiers of one struct's members or one enumeration's variants, which must differ.
+class ScopeNames {
+public:
+    // Messages name the scope by `kind` and `name`, as "struct User"; the items claimed, when `owner`
+    // has a kind, are described as `owner`'s.
+    ScopeNames(std::string_view kind, std::string_view name, std::size_t count, const Item& owner);
+    // Fails as the claims do, naming both items, when an earlier item took `ident`.
+    Result<void> claim(std::string_view ident, const Item& item);
+
+private:
+    std::string_view kind_;
+    std::string_view name_;
+    Item owner_;
+    FirstOccurrences idents_;
+    std::vector<Item> items_;
+};
+
+// A member's identifier must be legal and unique within its struct.
+Result<void> claim_member(ScopeNames& names, const RustField& field, const Item& item);
 // The members' lines, each ending with a line feed.
 void render_fields(std::string& out, const std::vector<RustField>& fields);
 
-std::string primitive_text(ir::Primitive primitive, const StdNames& names);
+std::string_view primitive_text(ir::Primitive primitive, const StdNames& names);
 
 // An enumeration written in place, declared on its own below the named types; `item` names where the IR
 // writes it.
@@ -46,15 +83,19 @@ struct InlineEnum {
 // `idents` are the identifiers of the named types, in the model's order.
 std::vector<InlineEnum> collect_inline_enums(const ir::ZolvaIR& ir, const std::vector<std::string>& idents);
 
-// What the text of a type expression names: the std types and the inline enumerations.
+// What the text of a type expression names: the std types, the inline enumerations and, when known, the
+// identifiers of the declared types in the model's order, so that a reference is not formed again.
 struct TypeNames {
     StdNames std;
     std::unordered_map<const ir::shape::Enum*, std::string_view> inline_enums;
+    const ir::NameMap<ir::NamedType>* types = nullptr;
+    std::span<const std::string> idents;
 };
 
 TypeNames type_names(const StdNames& std_names, const std::vector<InlineEnum>& inline_enums);
 // An enumeration must be one of the names' inline enumerations.
 std::string type_text(const ir::TypeShape& shape, const TypeNames& names);
+void append_type_text(std::string& out, const ir::TypeShape& shape, const TypeNames& names);
 
 // The fields of every struct that, held by value through optionals and aliases, would contain the struct
 // itself: the first field, in declaration order, that closes each such cycle.

@@ -25,7 +25,9 @@ void render_names(std::string& out, const UseLine& use) {
         out.append(use.names.front());
         return;
     }
-    out.append(1, '{').append(join(use.names, ", ")).append(1, '}');
+    out.append(1, '{');
+    for (std::size_t i = 0; i < use.names.size(); ++i) out.append(i ? ", " : "").append(use.names[i]);
+    out.append(1, '}');
 }
 
 }  // namespace
