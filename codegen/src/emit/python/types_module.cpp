@@ -5,6 +5,7 @@
 
 #include "emit/banner.hpp"
 #include "emit/python/block_order.hpp"
+#include "emit/python/inline_template.hpp"
 #include "emit/python/module_text.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/python/type_printer.hpp"
@@ -34,9 +35,10 @@ class {{Pascal}}(BaseModel):
     pass
 )py";
 
-constexpr std::string_view kAssignment = R"py(
+constexpr InlineTemplate<2> kAssignment{R"py(
 {{Pascal}} = {{Value}}
-)py";
+)py",
+                                        {"Pascal", "Value"}};
 
 // What a block's line usually takes beyond the names it holds; a module reserves room by it.
 constexpr std::size_t kLineRoom = 24;
@@ -98,7 +100,7 @@ TypeBlockView type_block_view(const ir::NamedType& type, const TypeNames& names)
 
 void render_type_block(std::string& out, const TypeBlockView& block) {
     if (!block.is_class) {
-        render_into(out, kAssignment, {{"Pascal", block.pascal}, {"Value", block.value}});
+        kAssignment.write(out, block.pascal, block.value);
     } else if (block.fields.empty()) {
         render_into(out, kEmptyClass, {{"Pascal", block.pascal}});
     } else {
