@@ -14,11 +14,23 @@ namespace zolva::emit::python {
 
 namespace {
 
+// By length, so that a name is compared with the keywords of its own length only.
 constexpr std::array<std::string_view, 35> kPythonKeywords{
-    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
-    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
-    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
-    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+    "as",     "if",     "in",     "is",     "or",     "and",     "def",      "del",     "for",
+    "not",    "try",    "None",   "True",   "elif",   "else",    "from",     "pass",    "with",
+    "False",  "async",  "await",  "break",  "class",  "raise",   "while",    "yield",   "assert",
+    "except", "global", "import", "lambda", "return", "finally", "continue", "nonlocal"};
+constexpr auto kLength = [](std::string_view word) { return word.size(); };
+static_assert(std::ranges::is_sorted(kPythonKeywords, {}, kLength));
+
+bool is_ascii_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// Keywords are ASCII letters only: most names hold a "_" or a digit and are told apart at it.
+bool is_python_keyword(std::string_view text) {
+    if (!std::ranges::all_of(text, is_ascii_letter)) return false;
+    auto same_length = std::ranges::equal_range(kPythonKeywords, text.size(), {}, kLength);
+    return std::ranges::find(same_length, text) != same_length.end();
+}
 
 // The public attributes of `BaseModel` that do not start with "model_".
 constexpr std::array<std::string_view, 12> kBaseModelAttributes{
@@ -46,9 +58,7 @@ bool continues_python_identifier(UChar32 c) {
 // Most names are ASCII letters, digits and "_", not starting with a digit: identifiers without asking
 // for code points.
 bool is_plain_ascii_identifier(std::string_view text) {
-    auto word = [](char c) {
-        return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    };
+    auto word = [](char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_'; };
     return !text.empty() && !(text[0] >= '0' && text[0] <= '9') &&
            std::all_of(text.begin(), text.end(), word);
 }
@@ -62,7 +72,7 @@ std::string python_ident(std::string_view name) {
     if (rust::is_suffixed_word(ident)) return ident + '_';
     // A name written raw stands for the plain name.
     if (ident.starts_with("r#")) ident.erase(0, 2);
-    if (is_one_of(kPythonKeywords, ident)) ident += '_';
+    if (is_python_keyword(ident)) ident += '_';
     return ident;
 }
 
@@ -82,7 +92,7 @@ std::optional<std::string> wire_name(std::string_view name, std::string_view ide
 }
 
 bool is_python_identifier(std::string_view text) {
-    if (is_one_of(kPythonKeywords, text)) return false;
+    if (is_python_keyword(text)) return false;
     return is_plain_ascii_identifier(text) ||
            is_identifier_text(text, starts_python_identifier, continues_python_identifier);
 }
