@@ -177,6 +177,11 @@ TEST(PythonClient, RefusesNamesItCannotWrite) {
          "field \"\uFF55\uFF53\uFF45\uFF52\" of type \"user\" and field \"user\" of type \"user\" both "
          "become "
          "\"user\" in class User"},
+        // The field named is the one that took the name, however far before.
+        {"type user { struct { field userId { primitive integer; }; field name { primitive string; }; field "
+         "email { primitive string; }; field user_id { primitive integer; }; }; }",
+         "field \"userId\" of type \"user\" and field \"user_id\" of type \"user\" both become \"user_id\" "
+         "in class User"},
         {"type doc { struct { field json { primitive string; }; field json_ { primitive string; }; }; }",
          "field \"json\" of type \"doc\" and field \"json_\" of type \"doc\" both become \"json_\" in class "
          "Doc"},

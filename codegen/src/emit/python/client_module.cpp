@@ -174,7 +174,9 @@ std::string param_dict(const ir::ZolvaContext& context, const std::vector<std::s
     auto ident = idents.begin();
     for (const auto& [name, param] : context.params) {
         if (dict.size() > 1) dict += ", ";
-        dict.append("\"").append(python_string_body(name)).append("\": ").append(*ident++);
+        dict += '"';
+        append_python_string_body(dict, name);
+        dict.append("\": ").append(*ident++);
     }
     dict += '}';
     return dict;

@@ -23,11 +23,27 @@ constexpr std::array<std::string_view, 35> kPythonKeywords{
 constexpr auto kLength = [](std::string_view word) { return word.size(); };
 static_assert(std::ranges::is_sorted(kPythonKeywords, {}, kLength));
 
-bool is_ascii_letter(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+// What each byte may be in a name of ASCII letters, digits and "_": names are checked a byte at a time.
+enum ByteKind : unsigned char { kOther = 0, kWordByte = 1, kLetter = 2 };
+
+constexpr std::array<unsigned char, 256> kByteKinds = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (int c = '0'; c <= '9'; ++c) kinds[c] = kWordByte;
+    for (int c = 'a'; c <= 'z'; ++c) kinds[c] = kinds[c - 'a' + 'A'] = kWordByte | kLetter;
+    kinds['_'] = kWordByte;
+    return kinds;
+}();
+
+template <unsigned char Kind>
+bool all_bytes(std::string_view text) {
+    for (char c : text)
+        if (!(kByteKinds[static_cast<unsigned char>(c)] & Kind)) return false;
+    return true;
+}
 
 // Keywords are ASCII letters only: most names hold a "_" or a digit and are told apart at it.
 bool is_python_keyword(std::string_view text) {
-    if (!std::ranges::all_of(text, is_ascii_letter)) return false;
+    if (!all_bytes<kLetter>(text)) return false;
     auto same_length = std::ranges::equal_range(kPythonKeywords, text.size(), {}, kLength);
     return std::ranges::find(same_length, text) != same_length.end();
 }
@@ -58,16 +74,20 @@ bool continues_python_identifier(UChar32 c) {
 // Most names are ASCII letters, digits and "_", not starting with a digit: identifiers without asking
 // for code points.
 bool is_plain_ascii_identifier(std::string_view text) {
-    auto word = [](char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_'; };
-    return !text.empty() && !(text[0] >= '0' && text[0] <= '9') &&
-           std::all_of(text.begin(), text.end(), word);
+    return !text.empty() && !(text[0] >= '0' && text[0] <= '9') && all_bytes<kWordByte>(text);
+}
+
+// A casing of the name in NFKC, in which Python compares identifiers. ASCII is its own normal form, and
+// is cased as it stands, without a copy.
+std::string cased_normal(std::string_view name, std::string (*casing)(std::string_view)) {
+    return is_ascii(name) ? casing(name) : casing(nfkc(name));
 }
 
 }  // namespace
 
 std::string python_ident(std::string_view name) {
     // Python compares identifiers in NFKC, so two names that differ only there are one.
-    std::string ident = snake_case(nfkc(name));
+    std::string ident = cased_normal(name, snake_case);
     // The words the Rust crate writes with a trailing "_": the Python names take the same form.
     if (rust::is_suffixed_word(ident)) return ident + '_';
     // A name written raw stands for the plain name.
@@ -76,7 +96,7 @@ std::string python_ident(std::string_view name) {
     return ident;
 }
 
-std::string python_class_name(std::string_view type_name) { return pascal_case(nfkc(type_name)); }
+std::string python_class_name(std::string_view type_name) { return cased_normal(type_name, pascal_case); }
 
 std::string python_field_ident(std::string_view name, bool bound) {
     std::string ident = python_ident(name);
@@ -91,6 +111,10 @@ std::optional<std::string> wire_name(std::string_view name, std::string_view ide
     return python_string_body(name);
 }
 
+void append_python_string_body(std::string& out, std::string_view text) {
+    append_escaped(out, text, {.quote = '"'});
+}
+
 bool is_python_identifier(std::string_view text) {
     if (is_python_keyword(text)) return false;
     return is_plain_ascii_identifier(text) ||
@@ -99,16 +123,16 @@ bool is_python_identifier(std::string_view text) {
 
 std::string python_string_body(std::string_view text) {
     std::string out;
-    append_escaped(out, text, {.quote = '"'});
+    append_python_string_body(out, text);
     return out;
 }
 
 GroupNames group_names(std::string_view group) {
-    std::string snake = snake_case(nfkc(group));
-    return {pascal_case(nfkc(group)) + "ContextData", "fetch_" + snake + "_context",
+    std::string snake = cased_normal(group, snake_case);
+    return {cased_normal(group, pascal_case) + "ContextData", "fetch_" + snake + "_context",
             "subscribe_" + snake + "_context"};
 }
 
-std::string call_method(std::string_view function) { return "call_" + snake_case(nfkc(function)); }
+std::string call_method(std::string_view function) { return "call_" + cased_normal(function, snake_case); }
 
 }  // namespace zolva::emit::python

@@ -56,7 +56,9 @@ void append_literal_type(std::string& out, const std::vector<std::string>& value
     out += "Literal[";
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i) out += ", ";
-        out.append("\"").append(python_string_body(values[i])).append("\"");
+        out += '"';
+        append_python_string_body(out, values[i]);
+        out += '"';
     }
     out += ']';
 }
