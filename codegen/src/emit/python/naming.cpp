@@ -34,18 +34,21 @@ constexpr std::array<unsigned char, 256> kByteKinds = [] {
     return kinds;
 }();
 
-template <unsigned char Kind>
-bool all_bytes(std::string_view text) {
-    for (char c : text)
-        if (!(kByteKinds[static_cast<unsigned char>(c)] & Kind)) return false;
-    return true;
+// The kinds that every byte of the text has.
+unsigned char common_kinds(std::string_view text) {
+    unsigned char kinds = kWordByte | kLetter;
+    for (char c : text) kinds &= kByteKinds[static_cast<unsigned char>(c)];
+    return kinds;
 }
 
-// Keywords are ASCII letters only: most names hold a "_" or a digit and are told apart at it.
-bool is_python_keyword(std::string_view text) {
-    if (!all_bytes<kLetter>(text)) return false;
+// A name of letters only: the keywords are no other.
+bool is_keyword_of_letters(std::string_view text) {
     auto same_length = std::ranges::equal_range(kPythonKeywords, text.size(), {}, kLength);
     return std::ranges::find(same_length, text) != same_length.end();
+}
+
+bool is_python_keyword(std::string_view text) {
+    return (common_kinds(text) & kLetter) && is_keyword_of_letters(text);
 }
 
 // The public attributes of `BaseModel` that do not start with "model_".
@@ -69,12 +72,6 @@ bool shadows_base_model(std::string_view ident) {
 bool starts_python_identifier(UChar32 c) { return c == '_' || has_identifier_property(c, UCHAR_XID_START); }
 bool continues_python_identifier(UChar32 c) {
     return c == '_' || has_identifier_property(c, UCHAR_XID_CONTINUE);
-}
-
-// Most names are ASCII letters, digits and "_", not starting with a digit: identifiers without asking
-// for code points.
-bool is_plain_ascii_identifier(std::string_view text) {
-    return !text.empty() && !(text[0] >= '0' && text[0] <= '9') && all_bytes<kWordByte>(text);
 }
 
 // A casing of the name in NFKC, in which Python compares identifiers. ASCII is its own normal form, and
@@ -115,10 +112,14 @@ void append_python_string_body(std::string& out, std::string_view text) {
     append_escaped(out, text, {.quote = '"'});
 }
 
+// Most names are ASCII letters, digits and "_": identifiers, unless a digit starts them or they are a
+// keyword, without asking for code points.
 bool is_python_identifier(std::string_view text) {
-    if (is_python_keyword(text)) return false;
-    return is_plain_ascii_identifier(text) ||
-           is_identifier_text(text, starts_python_identifier, continues_python_identifier);
+    if (text.empty()) return false;
+    const unsigned char kinds = common_kinds(text);
+    if (kinds & kLetter) return !is_keyword_of_letters(text);
+    if (kinds & kWordByte) return !(text[0] >= '0' && text[0] <= '9');
+    return is_identifier_text(text, starts_python_identifier, continues_python_identifier);
 }
 
 std::string python_string_body(std::string_view text) {
