@@ -63,13 +63,21 @@ struct Repeats {
 template <typename... Names>
 void find_repeats(Repeats& repeats, const Names&... names) {
     repeats.names.clear();
-    (repeats.names.insert(repeats.names.end(), names.begin(), names.end()), ...);
+    auto add = [&](const auto& list) {
+        for (std::string_view name : list) repeats.names.push_back(name);
+    };
+    (add(names), ...);
     const std::size_t count = repeats.names.size();
     repeats.places.resize(count);
     for (std::size_t i = 0; i < count; ++i) repeats.places[i] = i;
-    // By name, then place, so that the first of each run of equal names is the earliest.
-    std::ranges::sort(repeats.places, {},
-                      [&](std::size_t place) { return std::pair(repeats.names[place], place); });
+    // Any order that brings equal names together serves, places rising within them so that the first of
+    // a run is the earliest; lengths differ most often, and are compared first.
+    std::ranges::sort(repeats.places, [&](std::size_t a, std::size_t b) {
+        const std::string_view x = repeats.names[a], y = repeats.names[b];
+        if (x.size() != y.size()) return x.size() < y.size();
+        if (const int order = x.compare(y); order != 0) return order < 0;
+        return a < b;
+    });
     repeats.earlier.assign(count, kFirst);
     for (std::size_t k = 1; k < count; ++k) {
         const std::size_t before = repeats.places[k - 1], place = repeats.places[k];
@@ -306,7 +314,7 @@ ModelNames form_names(const ir::ZolvaIR& ir, const GroupMembers& groups) {
 Result<void> check_names(const ir::ZolvaIR& ir, const GroupMembers& groups, const NameIndex& index,
                          const ModelNames& names, const HeadView& types_head, const HeadView& client_head) {
     Claims claims = claims_for(ir);
-    Scratch scratch{index, names.types, legal_classes(names.types), {}};
+    Scratch scratch{index, names.types, legal_classes(names.types), {}, {}};
     if (auto types = check_types(claims, scratch, ir.types, types_head); !types) return types;
     if (auto claimed = claim_client_module(claims, ir.types, names.types, client_head); !claimed)
         return claimed;
