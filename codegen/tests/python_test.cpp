@@ -4,8 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "emit/python/inline_template.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/python/type_printer.hpp"
+#include "emit/render.hpp"
 #include "emit/target.hpp"
 #include "golden_support.hpp"
 #include "shapes.hpp"
@@ -70,6 +72,30 @@ type odd {
                                   "    cleared: str\n"
                                   "    quoted: Literal[\"say \\\"hi\\\"\"]\n",
                               types);
+}
+
+// A template cut when the program is compiled writes what the renderer writes for it, after what the
+// output holds, with a name that stands in several places and with empty fills.
+TEST(PythonInlineTemplate, WritesWhatTheRendererWrites) {
+    constexpr std::string_view kText = R"py(
+def {{Method}}(self{{Sig}}) -> "{{Class}}":
+    return {{Class}}(**raw)
+)py";
+    constexpr emit::python::InlineTemplate<3> kMethod{kText, {"Method", "Sig", "Class"}};
+    std::string out = "# kept\n";
+    kMethod.write(out, "fetch_feed", ", a: int", "Feed");
+    EXPECT_EQ(out, "# kept\ndef fetch_feed(self, a: int) -> \"Feed\":\n    return Feed(**raw)\n");
+    struct Fills {
+        std::string_view method, sig, class_name;
+    };
+    for (const Fills& fills :
+         {Fills{"fetch_feed", ", a: int", "Feed"}, Fills{"f", "", ""}, Fills{"", "", ""}}) {
+        std::string written;
+        kMethod.write(written, fills.method, fills.sig, fills.class_name);
+        EXPECT_EQ(
+            written,
+            emit::render(kText, {{"Method", fills.method}, {"Sig", fills.sig}, {"Class", fills.class_name}}));
+    }
 }
 
 struct NoneCase {
