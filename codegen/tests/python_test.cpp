@@ -4,8 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "emit/python/inline_template.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/python/type_printer.hpp"
+#include "emit/render.hpp"
 #include "emit/target.hpp"
 #include "golden_support.hpp"
 #include "shapes.hpp"
@@ -72,6 +74,30 @@ type odd {
                               types);
 }
 
+// A template cut when the program is compiled writes what the renderer writes for it, after what the
+// output holds, with a name that stands in several places and with empty fills.
+TEST(PythonInlineTemplate, WritesWhatTheRendererWrites) {
+    constexpr std::string_view kText = R"py(
+def {{Method}}(self{{Sig}}) -> "{{Class}}":
+    return {{Class}}(**raw)
+)py";
+    constexpr emit::python::InlineTemplate<3> kMethod{kText, {"Method", "Sig", "Class"}};
+    std::string out = "# kept\n";
+    kMethod.write(out, "fetch_feed", ", a: int", "Feed");
+    EXPECT_EQ(out, "# kept\ndef fetch_feed(self, a: int) -> \"Feed\":\n    return Feed(**raw)\n");
+    struct Fills {
+        std::string_view method, sig, class_name;
+    };
+    for (const Fills& fills :
+         {Fills{"fetch_feed", ", a: int", "Feed"}, Fills{"f", "", ""}, Fills{"", "", ""}}) {
+        std::string written;
+        kMethod.write(written, fills.method, fills.sig, fills.class_name);
+        EXPECT_EQ(
+            written,
+            emit::render(kText, {{"Method", fills.method}, {"Sig", fills.sig}, {"Class", fills.class_name}}));
+    }
+}
+
 struct NoneCase {
     ir::TypeShape shape;
     const char* type;
@@ -94,8 +120,10 @@ TEST(PythonTypes, ShapeSaysWhetherItsTypeEndsInNone) {
     cases.push_back({enumeration({"a | None"}), "Literal[\"a | None\"]", false});
     cases.push_back({union_of({}), "", false});
     cases.push_back({ref("maybe_none"), "MaybeNone", false});
+    const emit::python::NameIndex undeclared;
+    const std::vector<emit::python::TypeNames> no_types;
     for (const auto& c : cases) {
-        EXPECT_EQ(emit::python::python_type(c.shape), c.type);
+        EXPECT_EQ(emit::python::python_type(c.shape, {undeclared, no_types}), c.type);
         EXPECT_EQ(emit::python::ends_in_none(c.shape), c.ends_in_none) << c.type;
     }
 }
@@ -175,6 +203,11 @@ TEST(PythonClient, RefusesNamesItCannotWrite) {
          "field \"\uFF55\uFF53\uFF45\uFF52\" of type \"user\" and field \"user\" of type \"user\" both "
          "become "
          "\"user\" in class User"},
+        // The field named is the one that took the name, however far before.
+        {"type user { struct { field userId { primitive integer; }; field name { primitive string; }; field "
+         "email { primitive string; }; field user_id { primitive integer; }; }; }",
+         "field \"userId\" of type \"user\" and field \"user_id\" of type \"user\" both become \"user_id\" "
+         "in class User"},
         {"type doc { struct { field json { primitive string; }; field json_ { primitive string; }; }; }",
          "field \"json\" of type \"doc\" and field \"json_\" of type \"doc\" both become \"json_\" in class "
          "Doc"},

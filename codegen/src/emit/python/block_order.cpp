@@ -12,8 +12,9 @@ namespace {
 
 // The blocks that block `self` must follow; none when it names itself or an undeclared type, since no
 // order helps it then.
-std::vector<std::size_t> block_deps(const ir::TypeShape& shape, std::size_t self, const NameIndex& index) {
-    std::vector<std::string_view> names;
+std::vector<std::size_t> block_deps(const ir::TypeShape& shape, std::size_t self, const NameIndex& index,
+                                    std::vector<std::string_view>& names) {
+    names.clear();
     collect_refs(shape, names);
     std::vector<std::size_t> deps;
     deps.reserve(names.size());
@@ -30,9 +31,11 @@ std::vector<std::size_t> block_deps(const ir::TypeShape& shape, std::size_t self
 std::vector<std::vector<std::size_t>> all_block_deps(const ir::NameMap<ir::NamedType>& types,
                                                      const NameIndex& index) {
     std::vector<std::vector<std::size_t>> deps(types.size());
+    std::vector<std::string_view> refs;  // of one block, reused
     std::size_t i = 0;
     for (const auto& [name, type] : types) {
-        if (const ir::TypeShape* shape = import_time_shape(type)) deps[i] = block_deps(*shape, i, index);
+        if (const ir::TypeShape* shape = import_time_shape(type))
+            deps[i] = block_deps(*shape, i, index, refs);
         ++i;
     }
     return deps;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "emit/banner.hpp"
+#include "emit/python/inline_template.hpp"
 #include "emit/python/module_text.hpp"
 #include "emit/python/naming.hpp"
 #include "emit/python/requests.hpp"
@@ -56,7 +57,8 @@ constexpr std::string_view kBindingNote =
     "Built from frontends/zolva-rust with `maturin develop --features pyo3`.";
 
 // The subscription hands the callback the same model the fetch returns.
-constexpr std::string_view kContextMethods = R"py(
+constexpr InlineTemplate<6> kContextMethods{
+    R"py(
 def {{Fetch}}(self{{ParamSig}}) -> "{{Class}}":
     raw = self._inner.fetch_context("{{Context}}", {{ParamDict}})
     return {{Class}}(**raw)
@@ -65,13 +67,16 @@ def {{Subscribe}}(self{{ParamSig}},
     def deliver(raw: dict[str, Any]) -> None:
         callback({{Class}}(**raw))
     return self._inner.subscribe_context("{{Context}}", {{ParamDict}}, deliver)
-)py";
+)py",
+    {"Fetch", "Subscribe", "ParamSig", "Class", "Context", "ParamDict"}};
 
-constexpr std::string_view kCallMethod = R"py(
+constexpr InlineTemplate<6> kCallMethod{
+    R"py(
 def {{Method}}(self{{InputSig}}) -> {{ReturnType}}:
     raw = self._inner.call("{{Name}}", {{CallArgs}})
     return {{ReturnExpr}}
-)py";
+)py",
+    {"Method", "InputSig", "ReturnType", "Name", "CallArgs", "ReturnExpr"}};
 
 constexpr std::string_view kDataClass = R"py(
 class {{Class}}(BaseModel):
@@ -169,7 +174,9 @@ std::string param_dict(const ir::ZolvaContext& context, const std::vector<std::s
     auto ident = idents.begin();
     for (const auto& [name, param] : context.params) {
         if (dict.size() > 1) dict += ", ";
-        dict.append("\"").append(python_string_body(name)).append("\": ").append(*ident++);
+        dict += '"';
+        append_python_string_body(dict, name);
+        dict.append("\": ").append(*ident++);
     }
     dict += '}';
     return dict;
@@ -205,23 +212,13 @@ DataClassView data_class_view(const ClientView& client, std::span<const ir::Zolv
 }
 
 void render_context_methods(std::string& out, const ContextMethodsView& context) {
-    render_into(out, kContextMethods,
-                {{"Fetch", context.names->fetch},
-                 {"Subscribe", context.names->subscribe},
-                 {"ParamSig", context.param_sig},
-                 {"Class", context.names->data},
-                 {"Context", context.name},
-                 {"ParamDict", context.param_dict}});
+    kContextMethods.write(out, context.names->fetch, context.names->subscribe, context.param_sig,
+                          context.names->data, context.name, context.param_dict);
 }
 
 void render_call_method(std::string& out, const CallView& call) {
-    render_into(out, kCallMethod,
-                {{"Method", call.method},
-                 {"InputSig", call.input_sig},
-                 {"ReturnType", call.return_type},
-                 {"Name", call.name},
-                 {"CallArgs", call.call_args},
-                 {"ReturnExpr", call.return_expr}});
+    kCallMethod.write(out, call.method, call.input_sig, call.return_type, call.name, call.call_args,
+                      call.return_expr);
 }
 
 void render_data_class(std::string& out, const DataClassView& data) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "emit/python/inline_template.hpp"
 #include "emit/render.hpp"
 
 namespace zolva::emit::python {
@@ -12,30 +13,32 @@ constexpr std::string_view kModelConfig = R"py(
 model_config = ConfigDict({{Config}})
 )py";
 
-constexpr std::string_view kField = R"py(
+constexpr InlineTemplate<2> kField{R"py(
 {{Ident}}: {{Type}}
-)py";
+)py",
+                                   {"Ident", "Type"}};
 
-constexpr std::string_view kOptionalField = R"py(
+constexpr InlineTemplate<2> kOptionalField{R"py(
 {{Ident}}: {{Type}} = None
-)py";
+)py",
+                                           {"Ident", "Type"}};
 
-constexpr std::string_view kAliasedField = R"py(
+constexpr InlineTemplate<3> kAliasedField{R"py(
 {{Ident}}: {{Type}} = Field(validation_alias="{{Wire}}", serialization_alias="{{Wire}}")
-)py";
+)py",
+                                          {"Ident", "Type", "Wire"}};
 
-constexpr std::string_view kOptionalAliasedField = R"py(
+constexpr InlineTemplate<3> kOptionalAliasedField{R"py(
 {{Ident}}: {{Type}} = Field(default=None, validation_alias="{{Wire}}", serialization_alias="{{Wire}}")
-)py";
+)py",
+                                                  {"Ident", "Type", "Wire"}};
 
 void render_field(std::string& out, const FieldView& field) {
     if (!field.wire) {
-        render_into(out, field.optional ? kOptionalField : kField,
-                    {{"Ident", field.ident}, {"Type", field.type}});
+        (field.optional ? kOptionalField : kField).write(out, field.ident, field.type);
         return;
     }
-    render_into(out, field.optional ? kOptionalAliasedField : kAliasedField,
-                {{"Ident", field.ident}, {"Type", field.type}, {"Wire", *field.wire}});
+    (field.optional ? kOptionalAliasedField : kAliasedField).write(out, field.ident, field.type, *field.wire);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "emit/python/inline_template.hpp"
 #include "emit/render.hpp"
 
 namespace zolva::emit::python {
@@ -18,9 +19,10 @@ constexpr std::string_view kNoExports = R"py(
 __all__ = []
 )py";
 
-constexpr std::string_view kExportedName = R"py(
+constexpr InlineTemplate<1> kExportedName{R"py(
 "{{Name}}",
-)py";
+)py",
+                                          {"Name"}};
 
 constexpr std::string_view kImport = R"py(
 from {{Module}} import {{Names}}
@@ -32,17 +34,18 @@ from {{Module}} import (
 )
 )py";
 
-constexpr std::string_view kListedName = R"py(
+constexpr InlineTemplate<1> kListedName{R"py(
 {{Name}},
-)py";
+)py",
+                                        {"Name"}};
 
 constexpr std::string_view kComment = R"py(
 # {{Text}}
 )py";
 
-void render_names(std::string& out, std::string_view name_template,
+void render_names(std::string& out, const InlineTemplate<1>& name_line,
                   const std::vector<std::string_view>& names) {
-    for (const auto& name : names) render_into(out, name_template, {{"Name", name}});
+    for (const auto& name : names) name_line.write(out, name);
 }
 
 void render_exports(std::string& out, const std::vector<std::string_view>& exports) {

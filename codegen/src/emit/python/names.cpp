@@ -1,5 +1,6 @@
 #include "emit/python/names.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -48,13 +49,58 @@ std::vector<bool> legal_classes(const std::vector<TypeNames>& names) {
     return legal;
 }
 
+constexpr std::size_t kFirst = static_cast<std::size_t>(-1);
+
+// The names of one class or method, in the order they are claimed, which are checked among themselves:
+// per name, the place of the earliest name it repeats, or `kFirst`. A scope holds a handful of names, whose
+// places are sorted for less than a table of their own costs.
+struct Repeats {
+    std::vector<std::string_view> names;
+    std::vector<std::size_t> places;
+    std::vector<std::size_t> earlier;
+};
+
+template <typename... Names>
+void find_repeats(Repeats& repeats, const Names&... names) {
+    repeats.names.clear();
+    auto add = [&](const auto& list) {
+        for (std::string_view name : list) repeats.names.push_back(name);
+    };
+    (add(names), ...);
+    const std::size_t count = repeats.names.size();
+    repeats.places.resize(count);
+    for (std::size_t i = 0; i < count; ++i) repeats.places[i] = i;
+    // Any order that brings equal names together serves, places rising within them so that the first of
+    // a run is the earliest; lengths differ most often, and are compared first.
+    std::ranges::sort(repeats.places, [&](std::size_t a, std::size_t b) {
+        const std::string_view x = repeats.names[a], y = repeats.names[b];
+        if (x.size() != y.size()) return x.size() < y.size();
+        if (const int order = x.compare(y); order != 0) return order < 0;
+        return a < b;
+    });
+    repeats.earlier.assign(count, kFirst);
+    for (std::size_t k = 1; k < count; ++k) {
+        const std::size_t before = repeats.places[k - 1], place = repeats.places[k];
+        if (repeats.names[place] == repeats.names[before])
+            repeats.earlier[place] = repeats.earlier[before] == kFirst ? before : repeats.earlier[before];
+    }
+}
+
+// The fault of a name that an earlier item of its scope took, worded as the claims word it.
+Result<void> repeated(std::string_view scope, std::string_view name, const Item& holder, const Item& item) {
+    Claims claims;
+    if (auto first = claim_identifier(claims, scope, name, holder); !first) return first;
+    return claim_identifier(claims, scope, name, item);
+}
+
 // What the checks read or reuse from item to item: the types' class names and whether Python accepts
-// them, and the refs of a shape.
+// them, the refs of a shape, and the repeats of a scope.
 struct Scratch {
     const NameIndex& index;
     const std::vector<TypeNames>& names;
     std::vector<bool> legal;
     std::vector<std::string_view> refs;
+    Repeats repeats;
 };
 
 Result<void> check_class_name(const Scratch& scratch, std::size_t type, const Item& type_item) {
@@ -84,18 +130,18 @@ Result<void> check_choices(const ir::TypeShape& shape, const Item& holder) {
     return {};
 }
 
-// A class's fields are checked among themselves, in a table of their own.
+// A class's fields are checked among themselves.
 Result<void> check_fields(Scratch& scratch, const ir::body::Struct& body, std::string_view type,
                           const TypeNames& names) {
-    Claims claims;
-    std::string scope = "class " + names.pascal;
-    auto ident = names.fields.begin();
-    for (const auto& field : body.fields) {
-        Item field_item{"field", field.name, "type", type};
+    find_repeats(scratch.repeats, names.fields);
+    auto field_item = [&](std::size_t i) { return Item{"field", body.fields[i].name, "type", type}; };
+    for (std::size_t i = 0; i < body.fields.size(); ++i) {
+        const auto& field = body.fields[i];
         if (auto refs = check_refs(scratch, field.shape); !refs) return refs;
-        if (auto choices = check_choices(field.shape, field_item); !choices) return choices;
-        if (auto legal = check_legal_name(*ident, field_item); !legal) return legal;
-        if (auto claimed = claim_identifier(claims, scope, *ident++, field_item); !claimed) return claimed;
+        if (auto choices = check_choices(field.shape, field_item(i)); !choices) return choices;
+        if (auto legal = check_legal_name(names.fields[i], field_item(i)); !legal) return legal;
+        if (std::size_t earlier = scratch.repeats.earlier[i]; earlier != kFirst)
+            return repeated("class " + names.pascal, names.fields[i], field_item(earlier), field_item(i));
     }
     return {};
 }
@@ -161,44 +207,50 @@ Result<void> claim_group(Claims& claims, const GroupNames& names, const Item& gr
     return claim_identifier(claims, kClientModuleScope, names.data, group_item);
 }
 
+// What the subscribe method binds itself, before its parameters.
+constexpr std::array<std::string_view, 4> kSubscribeNames{kSubscribeParameters[0], kSubscribeParameters[1],
+                                                          kSubscribeParameters[2], kSubscribeDelivery};
+
 // The parameters share the scope of the two methods, which bind names of their own.
-Result<void> check_params(const std::string& group, const ir::ZolvaContext& context,
+Result<void> check_params(Repeats& repeats, const std::string& group, const ir::ZolvaContext& context,
                           const ContextNames& names) {
-    Claims claims;
-    std::string scope = "method " + names.group.subscribe;
-    if (auto reserved = reserve(claims, scope, "generated parameter", kSubscribeParameters); !reserved)
-        return reserved;
-    if (auto reserved =
-            reserve(claims, scope, "generated function", std::array<std::string_view, 1>{kSubscribeDelivery});
-        !reserved)
-        return reserved;
-    auto ident = names.params.begin();
-    for (const auto& [name, param] : context.params) {
-        const Item param_item{"parameter", name, "context group", group};
-        if (auto legal = check_legal_name(*ident, param_item); !legal) return legal;
-        if (auto claimed = claim_identifier(claims, scope, *ident++, param_item); !claimed) return claimed;
+    find_repeats(repeats, kSubscribeNames, names.params);
+    auto item = [&](std::size_t place) {
+        if (place < kSubscribeParameters.size()) return Item{"generated parameter", kSubscribeNames[place]};
+        if (place < kSubscribeNames.size()) return Item{"generated function", kSubscribeNames[place]};
+        return Item{
+            "parameter",
+            (context.params.begin() + static_cast<std::ptrdiff_t>(place - kSubscribeNames.size()))->first,
+            "context group", group};
+    };
+    for (std::size_t i = 0; i < names.params.size(); ++i) {
+        const std::size_t place = kSubscribeNames.size() + i;
+        if (auto legal = check_legal_name(names.params[i], item(place)); !legal) return legal;
+        if (std::size_t earlier = repeats.earlier[place]; earlier != kFirst)
+            return repeated("method " + names.group.subscribe, names.params[i], item(earlier), item(place));
     }
     return {};
 }
 
-// A data class's members are checked among themselves, in a table of their own.
-Result<void> check_members(std::span<const ir::ZolvaFunction* const> members, const ContextNames& names) {
-    Claims claims;
-    std::string scope = "class " + names.group.data;
-    auto ident = names.members.begin();
-    for (const ir::ZolvaFunction* function : members) {
-        const Item function_item{"function", function->name};
-        if (auto legal = check_legal_name(*ident, function_item); !legal) return legal;
-        if (auto claimed = claim_identifier(claims, scope, *ident++, function_item); !claimed) return claimed;
+// A data class's members are checked among themselves.
+Result<void> check_members(Repeats& repeats, std::span<const ir::ZolvaFunction* const> members,
+                           const ContextNames& names) {
+    find_repeats(repeats, names.members);
+    auto item = [&](std::size_t i) { return Item{"function", members[i]->name}; };
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (auto legal = check_legal_name(names.members[i], item(i)); !legal) return legal;
+        if (std::size_t earlier = repeats.earlier[i]; earlier != kFirst)
+            return repeated("class " + names.group.data, names.members[i], item(earlier), item(i));
     }
     return {};
 }
 
-Result<void> check_context(Claims& claims, const std::string& name, const ir::ZolvaContext& context,
-                           std::span<const ir::ZolvaFunction* const> members, const ContextNames& names) {
+Result<void> check_context(Claims& claims, Repeats& repeats, const std::string& name,
+                           const ir::ZolvaContext& context, std::span<const ir::ZolvaFunction* const> members,
+                           const ContextNames& names) {
     if (auto claimed = claim_group(claims, names.group, {"context group", name}); !claimed) return claimed;
-    if (auto params = check_params(name, context, names); !params) return params;
-    return check_members(members, names);
+    if (auto params = check_params(repeats, name, context, names); !params) return params;
+    return check_members(repeats, members, names);
 }
 
 Result<void> check_calls(Claims& claims, const std::vector<ir::ZolvaFunction>& functions,
@@ -262,14 +314,16 @@ ModelNames form_names(const ir::ZolvaIR& ir, const GroupMembers& groups) {
 Result<void> check_names(const ir::ZolvaIR& ir, const GroupMembers& groups, const NameIndex& index,
                          const ModelNames& names, const HeadView& types_head, const HeadView& client_head) {
     Claims claims = claims_for(ir);
-    Scratch scratch{index, names.types, legal_classes(names.types), {}};
+    Scratch scratch{index, names.types, legal_classes(names.types), {}, {}};
     if (auto types = check_types(claims, scratch, ir.types, types_head); !types) return types;
     if (auto claimed = claim_client_module(claims, ir.types, names.types, client_head); !claimed)
         return claimed;
     auto context_names = names.contexts.begin();
     auto members = groups.begin();
     for (const auto& [name, context] : ir.contexts)
-        if (auto checked = check_context(claims, name, context, *members++, *context_names++); !checked)
+        if (auto checked =
+                check_context(claims, scratch.repeats, name, context, *members++, *context_names++);
+            !checked)
             return checked;
     return check_calls(claims, ir.functions, names.calls);
 }

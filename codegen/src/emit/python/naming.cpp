@@ -14,11 +14,42 @@ namespace zolva::emit::python {
 
 namespace {
 
+// By length, so that a name is compared with the keywords of its own length only.
 constexpr std::array<std::string_view, 35> kPythonKeywords{
-    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
-    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
-    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
-    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+    "as",     "if",     "in",     "is",     "or",     "and",     "def",      "del",     "for",
+    "not",    "try",    "None",   "True",   "elif",   "else",    "from",     "pass",    "with",
+    "False",  "async",  "await",  "break",  "class",  "raise",   "while",    "yield",   "assert",
+    "except", "global", "import", "lambda", "return", "finally", "continue", "nonlocal"};
+constexpr auto kLength = [](std::string_view word) { return word.size(); };
+static_assert(std::ranges::is_sorted(kPythonKeywords, {}, kLength));
+
+// What each byte may be in a name of ASCII letters, digits and "_": names are checked a byte at a time.
+enum ByteKind : unsigned char { kOther = 0, kWordByte = 1, kLetter = 2 };
+
+constexpr std::array<unsigned char, 256> kByteKinds = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (int c = '0'; c <= '9'; ++c) kinds[c] = kWordByte;
+    for (int c = 'a'; c <= 'z'; ++c) kinds[c] = kinds[c - 'a' + 'A'] = kWordByte | kLetter;
+    kinds['_'] = kWordByte;
+    return kinds;
+}();
+
+// The kinds that every byte of the text has.
+unsigned char common_kinds(std::string_view text) {
+    unsigned char kinds = kWordByte | kLetter;
+    for (char c : text) kinds &= kByteKinds[static_cast<unsigned char>(c)];
+    return kinds;
+}
+
+// A name of letters only: the keywords are no other.
+bool is_keyword_of_letters(std::string_view text) {
+    auto same_length = std::ranges::equal_range(kPythonKeywords, text.size(), {}, kLength);
+    return std::ranges::find(same_length, text) != same_length.end();
+}
+
+bool is_python_keyword(std::string_view text) {
+    return (common_kinds(text) & kLetter) && is_keyword_of_letters(text);
+}
 
 // The public attributes of `BaseModel` that do not start with "model_".
 constexpr std::array<std::string_view, 12> kBaseModelAttributes{
@@ -43,30 +74,26 @@ bool continues_python_identifier(UChar32 c) {
     return c == '_' || has_identifier_property(c, UCHAR_XID_CONTINUE);
 }
 
-// Most names are ASCII letters, digits and "_", not starting with a digit: identifiers without asking
-// for code points.
-bool is_plain_ascii_identifier(std::string_view text) {
-    auto word = [](char c) {
-        return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    };
-    return !text.empty() && !(text[0] >= '0' && text[0] <= '9') &&
-           std::all_of(text.begin(), text.end(), word);
+// A casing of the name in NFKC, in which Python compares identifiers. ASCII is its own normal form, and
+// is cased as it stands, without a copy.
+std::string cased_normal(std::string_view name, std::string (*casing)(std::string_view)) {
+    return is_ascii(name) ? casing(name) : casing(nfkc(name));
 }
 
 }  // namespace
 
 std::string python_ident(std::string_view name) {
     // Python compares identifiers in NFKC, so two names that differ only there are one.
-    std::string ident = snake_case(nfkc(name));
+    std::string ident = cased_normal(name, snake_case);
     // The words the Rust crate writes with a trailing "_": the Python names take the same form.
     if (rust::is_suffixed_word(ident)) return ident + '_';
     // A name written raw stands for the plain name.
     if (ident.starts_with("r#")) ident.erase(0, 2);
-    if (is_one_of(kPythonKeywords, ident)) ident += '_';
+    if (is_python_keyword(ident)) ident += '_';
     return ident;
 }
 
-std::string python_class_name(std::string_view type_name) { return pascal_case(nfkc(type_name)); }
+std::string python_class_name(std::string_view type_name) { return cased_normal(type_name, pascal_case); }
 
 std::string python_field_ident(std::string_view name, bool bound) {
     std::string ident = python_ident(name);
@@ -81,24 +108,32 @@ std::optional<std::string> wire_name(std::string_view name, std::string_view ide
     return python_string_body(name);
 }
 
+void append_python_string_body(std::string& out, std::string_view text) {
+    append_escaped(out, text, {.quote = '"'});
+}
+
+// Most names are ASCII letters, digits and "_": identifiers, unless a digit starts them or they are a
+// keyword, without asking for code points.
 bool is_python_identifier(std::string_view text) {
-    if (is_one_of(kPythonKeywords, text)) return false;
-    return is_plain_ascii_identifier(text) ||
-           is_identifier_text(text, starts_python_identifier, continues_python_identifier);
+    if (text.empty()) return false;
+    const unsigned char kinds = common_kinds(text);
+    if (kinds & kLetter) return !is_keyword_of_letters(text);
+    if (kinds & kWordByte) return !(text[0] >= '0' && text[0] <= '9');
+    return is_identifier_text(text, starts_python_identifier, continues_python_identifier);
 }
 
 std::string python_string_body(std::string_view text) {
     std::string out;
-    append_escaped(out, text, {.quote = '"'});
+    append_python_string_body(out, text);
     return out;
 }
 
 GroupNames group_names(std::string_view group) {
-    std::string snake = snake_case(nfkc(group));
-    return {pascal_case(nfkc(group)) + "ContextData", "fetch_" + snake + "_context",
+    std::string snake = cased_normal(group, snake_case);
+    return {cased_normal(group, pascal_case) + "ContextData", "fetch_" + snake + "_context",
             "subscribe_" + snake + "_context"};
 }
 
-std::string call_method(std::string_view function) { return "call_" + snake_case(nfkc(function)); }
+std::string call_method(std::string_view function) { return "call_" + cased_normal(function, snake_case); }
 
 }  // namespace zolva::emit::python

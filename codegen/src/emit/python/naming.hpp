@@ -36,6 +36,7 @@ inline Result<void> check_legal_name(std::string_view identifier, const Item& it
 
 // The text escaped for the inside of a double-quoted Python string literal.
 std::string python_string_body(std::string_view text);
+void append_python_string_body(std::string& out, std::string_view text);
 
 // The composite names of the output, formed here only: the templates, the claims and the import lists
 // read them.

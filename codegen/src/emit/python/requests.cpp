@@ -39,8 +39,8 @@ bool is_plain_type(const ir::NameMap<ir::NamedType>& types, std::size_t type) {
     return type != kUndeclared && !is_struct((types.begin() + static_cast<std::ptrdiff_t>(type))->second);
 }
 
-std::string adapter(std::string_view type) {
-    return "TypeAdapter[" + std::string(type) + "](" + std::string(type) + ")";
+void append_adapter(std::string& out, std::string_view type) {
+    out.append("TypeAdapter[").append(type).append("](").append(type).append(")");
 }
 
 // A request sends only the fields the caller set, at every level, keyed by wire names. An undeclared
@@ -98,17 +98,29 @@ std::string call_args(const ir::NameMap<ir::NamedType>& types, const Dumped& dum
                       const std::string& input) {
     if (!ir::takes_input(function)) return "{}";
     if (!ir::named_input(function)) return "args";
-    std::string options(dump_options(dumped, typed.input));
-    if (is_plain_type(types, typed.input))
-        return adapter(input) + ".dump_python(args" + (options.empty() ? "" : ", " + options) + ")";
-    return "args.model_dump(" + options + ")";
+    std::string_view options = dump_options(dumped, typed.input);
+    std::string args;
+    if (is_plain_type(types, typed.input)) {
+        append_adapter(args, input);
+        args.append(".dump_python(args");
+        if (!options.empty()) args.append(", ").append(options);
+        args.append(")");
+    } else {
+        args.append("args.model_dump(").append(options).append(")");
+    }
+    return args;
 }
 
 std::string return_expr(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
                         const FunctionTypes& typed, const std::string& out) {
-    std::string made =
-        is_plain_type(types, typed.output) ? adapter(out) + ".validate_python(raw)" : out + "(**raw)";
-    if (function.output_nullable) made += " if raw is not None else None";
+    std::string made;
+    if (is_plain_type(types, typed.output)) {
+        append_adapter(made, out);
+        made.append(".validate_python(raw)");
+    } else {
+        made.append(out).append("(**raw)");
+    }
+    if (function.output_nullable) made.append(" if raw is not None else None");
     return made;
 }
 

@@ -10,22 +10,28 @@ namespace {
 
 struct PythonTypeOf {
     std::string& out;
+    const ClassNames& classes;
     void operator()(const ir::shape::Primitive& p) const { out += primitive_type(p.primitive); }
-    void operator()(const ir::shape::Ref& r) const { out += python_class_name(r.name); }
+    void operator()(const ir::shape::Ref& r) const {
+        if (auto found = classes.index.find(r.name); found != classes.index.end())
+            out += classes.types[found->second].pascal;
+        else
+            out += python_class_name(r.name);
+    }
     void operator()(const ir::shape::List& l) const {
         out += "list[";
-        append_python_type(out, *l.element);
+        append_python_type(out, *l.element, classes);
         out += ']';
     }
     void operator()(const ir::shape::Optional& o) const {
-        append_python_type(out, *o.inner);
+        append_python_type(out, *o.inner, classes);
         out += kNoneSuffix;
     }
     void operator()(const ir::shape::Enum& e) const { append_literal_type(out, e.values); }
     void operator()(const ir::shape::Union& u) const {
         for (std::size_t i = 0; i < u.members.size(); ++i) {
             if (i) out += " | ";
-            append_python_type(out, u.members[i]);
+            append_python_type(out, u.members[i], classes);
         }
     }
 };
@@ -50,18 +56,20 @@ void append_literal_type(std::string& out, const std::vector<std::string>& value
     out += "Literal[";
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i) out += ", ";
-        out.append("\"").append(python_string_body(values[i])).append("\"");
+        out += '"';
+        append_python_string_body(out, values[i]);
+        out += '"';
     }
     out += ']';
 }
 
-void append_python_type(std::string& out, const ir::TypeShape& shape) {
-    std::visit(PythonTypeOf{out}, shape.value);
+void append_python_type(std::string& out, const ir::TypeShape& shape, const ClassNames& classes) {
+    std::visit(PythonTypeOf{out, classes}, shape.value);
 }
 
-std::string python_type(const ir::TypeShape& shape) {
+std::string python_type(const ir::TypeShape& shape, const ClassNames& classes) {
     std::string out;
-    append_python_type(out, shape);
+    append_python_type(out, shape, classes);
     return out;
 }
 

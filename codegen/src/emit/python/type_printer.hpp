@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "emit/python/names.hpp"
+#include "emit/python/shapes.hpp"
 #include "ir.hpp"
 
 namespace zolva::emit::python {
@@ -13,10 +15,17 @@ constexpr std::string_view kNoneSuffix = " | None";
 
 std::string_view primitive_type(ir::Primitive primitive);
 
+// The class names a type expression writes: the model's own, found by type name, so that they are not
+// formed again for every naming; an undeclared type's is formed.
+struct ClassNames {
+    const NameIndex& index;
+    const std::vector<TypeNames>& types;
+};
+
 // The Python type expression of a shape; named types appear in their Pascal form, enumeration values
 // as escaped string literals.
-std::string python_type(const ir::TypeShape& shape);
-void append_python_type(std::string& out, const ir::TypeShape& shape);
+std::string python_type(const ir::TypeShape& shape, const ClassNames& classes);
+void append_python_type(std::string& out, const ir::TypeShape& shape, const ClassNames& classes);
 
 // `Literal[…]` of the values.
 void append_literal_type(std::string& out, const std::vector<std::string>& values);

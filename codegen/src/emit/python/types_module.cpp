@@ -5,6 +5,7 @@
 
 #include "emit/banner.hpp"
 #include "emit/python/block_order.hpp"
+#include "emit/python/inline_template.hpp"
 #include "emit/python/module_text.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/python/type_printer.hpp"
@@ -34,9 +35,10 @@ class {{Pascal}}(BaseModel):
     pass
 )py";
 
-constexpr std::string_view kAssignment = R"py(
+constexpr InlineTemplate<2> kAssignment{R"py(
 {{Pascal}} = {{Value}}
-)py";
+)py",
+                                        {"Pascal", "Value"}};
 
 // What a block's line usually takes beyond the names it holds; a module reserves room by it.
 constexpr std::size_t kLineRoom = 24;
@@ -55,50 +57,51 @@ bool any_type(const ir::NameMap<ir::NamedType>& types, bool (*test)(const ir::Na
     return std::any_of(types.begin(), types.end(), [&](const auto& entry) { return test(entry.second); });
 }
 
-FieldView field_view(const ir::StructField& field, std::string_view ident) {
-    std::string type = python_type(field.shape);
+FieldView field_view(const ir::StructField& field, std::string_view ident, const ClassNames& classes) {
+    std::string type = python_type(field.shape, classes);
     bool optional = is_optional(field);
     if (optional && !ends_in_none(field.shape)) type += kNoneSuffix;
     return FieldView{ident, std::move(type), optional, wire_name(field.name, ident)};
 }
 
-std::vector<FieldView> field_views(const ir::body::Struct& body, const std::vector<std::string>& idents) {
+std::vector<FieldView> field_views(const ir::body::Struct& body, const std::vector<std::string>& idents,
+                                   const ClassNames& classes) {
     std::vector<FieldView> fields;
     fields.reserve(body.fields.size());
     for (std::size_t i = 0; i < body.fields.size(); ++i)
-        fields.push_back(field_view(body.fields[i], idents[i]));
+        fields.push_back(field_view(body.fields[i], idents[i], classes));
     return fields;
 }
 
-std::string assigned_value(const ir::NamedType& type) {
+std::string assigned_value(const ir::NamedType& type, const ClassNames& classes) {
     std::string value;
     if (const auto* l = std::get_if<ir::body::List>(&type.value)) {
         value = "list[";
-        append_python_type(value, l->element);
+        append_python_type(value, l->element, classes);
         value += ']';
     } else if (const auto* e = std::get_if<ir::body::Enum>(&type.value)) {
         append_literal_type(value, e->values);
     } else {
-        append_python_type(value, std::get<ir::body::Alias>(type.value).target);
+        append_python_type(value, std::get<ir::body::Alias>(type.value).target, classes);
     }
     return value;
 }
 
-TypeBlockView type_block_view(const ir::NamedType& type, const TypeNames& names) {
+TypeBlockView type_block_view(const ir::NamedType& type, const TypeNames& names, const ClassNames& classes) {
     TypeBlockView view{names.pascal, false, "", {}, {}};
     if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) {
         view.is_class = true;
-        view.fields = field_views(*body, names.fields);
+        view.fields = field_views(*body, names.fields, classes);
         view.config = model_config(view.fields);
     } else {
-        view.value = assigned_value(type);
+        view.value = assigned_value(type, classes);
     }
     return view;
 }
 
 void render_type_block(std::string& out, const TypeBlockView& block) {
     if (!block.is_class) {
-        render_into(out, kAssignment, {{"Pascal", block.pascal}, {"Value", block.value}});
+        kAssignment.write(out, block.pascal, block.value);
     } else if (block.fields.empty()) {
         render_into(out, kEmptyClass, {{"Pascal", block.pascal}});
     } else {
@@ -136,7 +139,7 @@ HeadView types_head(const ir::NameMap<ir::NamedType>& types, const std::vector<T
 
 TypesView types_view(const HeadView& head, const ir::NameMap<ir::NamedType>& types, const NameIndex& index,
                      const std::vector<TypeNames>& names) {
-    TypesView view{head, &types, &names, block_order(types, index)};
+    TypesView view{head, &types, &names, &index, block_order(types, index)};
     view.head.exports.reserve(names.size());
     for (const TypeNames& type : names) view.head.exports.push_back(type.pascal);
     return view;
@@ -144,11 +147,13 @@ TypesView types_view(const HeadView& head, const ir::NameMap<ir::NamedType>& typ
 
 std::string render_types_module(const TypesView& view) {
     auto head = [&](std::string& out) { render_head(out, view.head); };
+    const ClassNames classes{*view.index, *view.names};
     // Each block follows an empty line.
     auto blocks = [&](std::string& out) {
         for (std::size_t i : view.order) {
             out += '\n';
-            render_type_block(out, type_block_view((view.types->begin() + i)->second, (*view.names)[i]));
+            render_type_block(out,
+                              type_block_view((view.types->begin() + i)->second, (*view.names)[i], classes));
         }
     };
     return render_module(module_size(view), kTypesModule,

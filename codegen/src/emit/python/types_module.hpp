@@ -28,6 +28,7 @@ struct TypesView {
     HeadView head;
     const ir::NameMap<ir::NamedType>* types;
     const std::vector<TypeNames>* names;
+    const NameIndex* index;
     std::vector<std::size_t> order;  // the blocks, in the order they are written
 };
 
