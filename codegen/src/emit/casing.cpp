@@ -56,14 +56,31 @@ std::string uppercase_first(std::string_view name) {
 
 std::string pascal_case(std::string_view name) {
     std::string out;
-    out.reserve(name.size());
-    for_each_piece(name, [&](std::string_view piece) {
-        if (static_cast<unsigned char>(piece[0]) >= 0x80) {
-            out += uppercase_first(piece);
-            return;
+    if (!is_ascii(name)) {
+        out.reserve(name.size());
+        for_each_piece(name, [&](std::string_view piece) {
+            if (static_cast<unsigned char>(piece[0]) >= 0x80) {
+                out += uppercase_first(piece);
+                return;
+            }
+            out += is_ascii_lower(piece[0]) ? static_cast<char>(piece[0] - 'a' + 'A') : piece[0];
+            out.append(piece.substr(1));
+        });
+        return out;
+    }
+    // ASCII, as most names are: one pass, written in place.
+    out.resize_and_overwrite(name.size(), [name](char* text, std::size_t) {
+        std::size_t size = 0;
+        bool piece_start = true;
+        for (char c : name) {
+            if (is_separator(c)) {
+                piece_start = true;
+                continue;
+            }
+            text[size++] = piece_start && is_ascii_lower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+            piece_start = false;
         }
-        out += is_ascii_lower(piece[0]) ? static_cast<char>(piece[0] - 'a' + 'A') : piece[0];
-        out.append(piece.substr(1));
+        return size;
     });
     return out;
 }
