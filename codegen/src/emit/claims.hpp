@@ -42,14 +42,15 @@ struct Claims {
     // Most tables of their own hold a handful of identifiers: those are scanned, which is cheaper than
     // hashing them, and the first claim past them moves them all into the map.
     static constexpr std::size_t kFew = 16;
-    template <typename Value>
-    using Map =
-        tsl::ordered_map<std::string_view, Value, std::hash<std::string_view>,
-                         std::equal_to<std::string_view>, std::allocator<std::pair<std::string_view, Value>>,
-                         std::vector<std::pair<std::string_view, Value>>>;
-    Map<Holder> files;                // keyed by the path without letter case
-    Map<Item> identifiers;            // keyed by scope and identifier, once the few are too few
-    std::array<Claimed, kFew> few{};  // the first identifiers, while `identifiers` is empty
+    // The files' table keeps its entries in blocks that grow without moving; the identifiers' table in a
+    // vector, which costs nothing until a scope outgrows the few.
+    using IdentifierMap =
+        tsl::ordered_map<std::string_view, Item, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                         std::allocator<std::pair<std::string_view, Item>>,
+                         std::vector<std::pair<std::string_view, Item>>>;
+    tsl::ordered_map<std::string_view, Holder> files;  // keyed by the path without letter case
+    IdentifierMap identifiers;                         // keyed by scope and identifier, once past the few
+    std::array<Claimed, kFew> few{};                   // the first identifiers, while `identifiers` is empty
     std::size_t few_count = 0;
     std::vector<std::string> texts;  // the keys' and paths' characters, in blocks that never move
     std::string key;                 // the key being looked up
