@@ -10,18 +10,28 @@
 
 namespace zolva::emit {
 
-// Eight bytes at a time: no byte of ASCII has its high bit set.
+// The bytes of `text` from `at` on that fill a `Word`.
+template <typename Word>
+std::uint64_t word_at(std::string_view text, std::size_t at) {
+    Word word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+}
+
+// Eight bytes at a time, the last eight read again where they overlap: no byte of ASCII has its high bit
+// set.
 inline bool is_ascii(std::string_view text) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    const std::size_t size = text.size();
     std::uint64_t bits = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, 8);
-        bits |= word;
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 <= size; at += 8) bits |= word_at<std::uint64_t>(text, at);
+        bits |= word_at<std::uint64_t>(text, size - 8);
+    } else if (size >= 4) {
+        bits = word_at<std::uint32_t>(text, 0) | word_at<std::uint32_t>(text, size - 4);
+    } else {
+        for (const char c : text) bits |= static_cast<unsigned char>(c);
     }
-    for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
-    return (bits & kHighBits) == 0;
+    return (bits & 0x8080808080808080) == 0;
 }
 
 // The code points of a text in order, each with its bytes; an ill-formed sequence gives a negative value.
