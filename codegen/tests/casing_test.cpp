@@ -86,5 +86,18 @@ TEST(SnakeCase, BreaksBeforeAnUpperCaseLetterAfterALowerCaseLetterOrDigit) {
                              });
 }
 
+// A name as dense in word breaks as names come grows by half; short and long ones are written alike.
+TEST(SnakeCase, WritesLongNamesWhole) {
+    for (const std::size_t pairs : {1, 64, 65, 300}) {
+        std::string name;
+        std::string expected;
+        for (std::size_t i = 0; i < pairs; ++i) {
+            name += "aB";
+            expected += "a_b";
+        }
+        EXPECT_EQ(snake_case(name), expected) << pairs << " pairs";
+    }
+}
+
 }  // namespace
 }  // namespace zolva::emit

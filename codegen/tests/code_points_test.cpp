@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 namespace zolva::emit {
 namespace {
 
@@ -14,6 +19,41 @@ TEST(IdentifierProperty, AgreesWithIcuOnAscii) {
                 << "code point " << c << ", property " << property;
     EXPECT_TRUE(has_identifier_property(0xE9, UCHAR_XID_START));  // é
     EXPECT_FALSE(has_identifier_property(-1, UCHAR_ID_CONTINUE));
+}
+
+// Texts are read a word at a time: a byte past ASCII is found wherever it stands, at every length.
+TEST(IsAscii, FindsAByteAboveAsciiAtEveryPlace) {
+    for (std::size_t size = 0; size <= 20; ++size) {
+        const std::string ascii(size, '~');
+        EXPECT_TRUE(is_ascii(ascii)) << size << " bytes";
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string text = ascii;
+            text[at] = '\x80';
+            EXPECT_FALSE(is_ascii(text)) << "byte " << at << " of " << size;
+        }
+    }
+    EXPECT_FALSE(is_ascii("caf\xC3\xA9"));
+}
+
+// The first code point must start an identifier, the others continue it; text that is not UTF-8 is none.
+TEST(IdentifierText, TestsTheFirstCodePointAndTheOthersApart) {
+    const auto starts = [](UChar32 c) { return c == 'a' || c == 0xE9; };
+    const auto continues = [](UChar32 c) { return c == 'a' || c == '1'; };
+    const std::vector<std::pair<std::string_view, bool>> cases{
+        {"a", true},
+        {"a1a", true},
+        {"\xC3\xA9"
+         "1",
+         true},
+        {"", false},
+        {"1", false},
+        {"aa\xC3\xA9", false},
+        {"a\xC3", false},
+        {"\xFF", false},
+        {"a1b", false},
+    };
+    for (const auto& [text, legal] : cases)
+        EXPECT_EQ(is_identifier_text(text, +starts, +continues), legal) << text;
 }
 
 }  // namespace

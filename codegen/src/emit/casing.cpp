@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 
@@ -34,6 +35,29 @@ bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A separator, or an upper-case letter after a lower-case letter or a digit, starts a new word; words
+// are joined with "_" and lower-cased. Calls `put` with each character of the result.
+template <typename Put>
+void for_each_snake_char(std::string_view name, Put put) {
+    bool word_break = false;
+    bool started = false;
+    char previous = '\0';
+    for (const char c : name) {
+        const char before = previous;
+        previous = c;
+        if (is_separator(c)) {
+            word_break = true;
+            continue;
+        }
+        const bool upper = is_ascii_upper(c);
+        if (upper && (is_ascii_lower(before) || is_ascii_digit(before))) word_break = true;
+        if (word_break && started) put('_');
+        word_break = false;
+        started = true;
+        put(upper ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+}
+
 }  // namespace
 
 std::string uppercase_first(std::string_view name) {
@@ -56,37 +80,49 @@ std::string uppercase_first(std::string_view name) {
 
 std::string pascal_case(std::string_view name) {
     std::string out;
-    out.reserve(name.size());
-    for_each_piece(name, [&](std::string_view piece) {
-        if (static_cast<unsigned char>(piece[0]) >= 0x80) {
-            out += uppercase_first(piece);
-            return;
+    if (!is_ascii(name)) {
+        out.reserve(name.size());
+        for_each_piece(name, [&](std::string_view piece) {
+            if (static_cast<unsigned char>(piece[0]) >= 0x80) {
+                out += uppercase_first(piece);
+                return;
+            }
+            out += is_ascii_lower(piece[0]) ? static_cast<char>(piece[0] - 'a' + 'A') : piece[0];
+            out.append(piece.substr(1));
+        });
+        return out;
+    }
+    // ASCII, as most names are: one pass, written in place.
+    out.resize_and_overwrite(name.size(), [name](char* text, std::size_t) {
+        std::size_t size = 0;
+        bool piece_start = true;
+        for (char c : name) {
+            if (is_separator(c)) {
+                piece_start = true;
+                continue;
+            }
+            text[size++] = piece_start && is_ascii_lower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+            piece_start = false;
         }
-        out += is_ascii_lower(piece[0]) ? static_cast<char>(piece[0] - 'a' + 'A') : piece[0];
-        out.append(piece.substr(1));
+        return size;
     });
     return out;
 }
 
-// A separator, or an upper-case letter after a lower-case letter or a digit, starts a new word; words
-// are joined with "_" and lower-cased.
+// Written first into room on the stack, so that the result is allocated once, at its size; a "_" may
+// come before each character but the first.
 std::string snake_case(std::string_view name) {
-    std::string out;
-    out.reserve(name.size() + name.size() / 4);
-    bool word_break = false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (is_separator(c)) {
-            word_break = true;
-            continue;
-        }
-        bool upper = is_ascii_upper(c);
-        if (i > 0 && upper && (is_ascii_lower(name[i - 1]) || is_ascii_digit(name[i - 1]))) word_break = true;
-        if (word_break && !out.empty()) out += '_';
-        word_break = false;
-        out += upper ? static_cast<char>(c - 'A' + 'a') : c;
+    constexpr std::size_t kRoom = 256;
+    if (name.size() > kRoom / 2) {
+        std::string out;
+        out.reserve(name.size() + name.size() / 4);
+        for_each_snake_char(name, [&out](char c) { out += c; });
+        return out;
     }
-    return out;
+    std::array<char, kRoom> room;
+    std::size_t size = 0;
+    for_each_snake_char(name, [&](char c) { room[size++] = c; });
+    return std::string(room.data(), size);
 }
 
 std::string nfkc(std::string_view name) {

@@ -2,6 +2,9 @@
 
 #include <tsl/ordered_map.h>
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +34,24 @@ struct Claims {
         std::string_view name;
         Item item;
     };
-    tsl::ordered_map<std::string_view, Holder> files;      // keyed by the path without letter case
-    tsl::ordered_map<std::string_view, Item> identifiers;  // keyed by scope and identifier
+    struct Claimed {
+        std::string_view scope;
+        std::string_view identifier;
+        Item item;
+    };
+    // Most tables of their own hold a handful of identifiers: those are scanned, which is cheaper than
+    // hashing them, and the first claim past them moves them all into the map.
+    static constexpr std::size_t kFew = 16;
+    // The files' table keeps its entries in blocks that grow without moving; the identifiers' table in a
+    // vector, which costs nothing until a scope outgrows the few.
+    using IdentifierMap =
+        tsl::ordered_map<std::string_view, Item, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                         std::allocator<std::pair<std::string_view, Item>>,
+                         std::vector<std::pair<std::string_view, Item>>>;
+    tsl::ordered_map<std::string_view, Holder> files;  // keyed by the path without letter case
+    IdentifierMap identifiers;                         // keyed by scope and identifier, once past the few
+    std::array<Claimed, kFew> few{};                   // the first identifiers, while `identifiers` is empty
+    std::size_t few_count = 0;
     std::vector<std::string> texts;  // the keys' and paths' characters, in blocks that never move
     std::string key;                 // the key being looked up
 };

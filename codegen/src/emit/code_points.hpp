@@ -5,14 +5,33 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace zolva::emit {
 
+// The bytes of `text` from `at` on that fill a `Word`.
+template <typename Word>
+std::uint64_t word_at(std::string_view text, std::size_t at) {
+    Word word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return word;
+}
+
+// Eight bytes at a time, the last eight read again where they overlap: no byte of ASCII has its high bit
+// set.
 inline bool is_ascii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+    const std::size_t size = text.size();
+    std::uint64_t bits = 0;
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 <= size; at += 8) bits |= word_at<std::uint64_t>(text, at);
+        bits |= word_at<std::uint64_t>(text, size - 8);
+    } else if (size >= 4) {
+        bits = word_at<std::uint32_t>(text, 0) | word_at<std::uint32_t>(text, size - 4);
+    } else {
+        for (const char c : text) bits |= static_cast<unsigned char>(c);
+    }
+    return (bits & 0x8080808080808080) == 0;
 }
 
 // The code points of a text in order, each with its bytes; an ill-formed sequence gives a negative value.

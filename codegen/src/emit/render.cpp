@@ -138,6 +138,7 @@ void render_into(std::string& out, std::string_view template_text, Substitutions
         }
     }
     out.append(pos, end);
+    if (values.size() == 0 || used == ~std::uint64_t{0} >> (64 - values.size())) return;
     std::size_t index = 0;
     for (const Fill& value : values)
         if (!(used >> index++ & 1)) template_fault("unused fill", value.name);
