@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "emit/python/inline_template.hpp"
+#include "emit/inline_template.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/python/type_printer.hpp"
 #include "emit/render.hpp"
@@ -81,7 +81,7 @@ TEST(PythonInlineTemplate, WritesWhatTheRendererWrites) {
 def {{Method}}(self{{Sig}}) -> "{{Class}}":
     return {{Class}}(**raw)
 )py";
-    constexpr emit::python::InlineTemplate<3> kMethod{kText, {"Method", "Sig", "Class"}};
+    constexpr emit::InlineTemplate<3> kMethod{kText, {"Method", "Sig", "Class"}};
     std::string out = "# kept\n";
     kMethod.write(out, "fetch_feed", ", a: int", "Feed");
     EXPECT_EQ(out, "# kept\ndef fetch_feed(self, a: int) -> \"Feed\":\n    return Feed(**raw)\n");

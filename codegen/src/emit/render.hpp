@@ -41,6 +41,7 @@ using Substitutions = std::initializer_list<Fill>;
 // a placeholder alone on its line stands for whole lines, so an empty fill removes the line and a fill
 // that ends with a line break takes the one after the placeholder. Every placeholder must have a fill
 // and every fill a placeholder: anything else is a bug that stops the program in every build.
+// A one-line template written once for each of many items is better cut ahead: see InlineTemplate.
 std::string render(std::string_view template_text, Substitutions values);
 void render_into(std::string& out, std::string_view template_text, Substitutions values);
 // Renders into `scratch`, reused from file to file, and returns a copy of just its length: one of

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "emit/banner.hpp"
-#include "emit/python/inline_template.hpp"
+#include "emit/inline_template.hpp"
 #include "emit/python/module_text.hpp"
 #include "emit/python/naming.hpp"
 #include "emit/python/requests.hpp"

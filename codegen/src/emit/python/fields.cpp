@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "emit/python/inline_template.hpp"
+#include "emit/inline_template.hpp"
 #include "emit/render.hpp"
 
 namespace zolva::emit::python {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "emit/banner.hpp"
+#include "emit/inline_template.hpp"
 #include "emit/python/block_order.hpp"
-#include "emit/python/inline_template.hpp"
 #include "emit/python/module_text.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/python/type_printer.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zolva::emit::python {
+namespace zolva::emit {
 
 // A template written once for each of many items (a field, a method, a name of a list), cut at its
 // placeholders when the program is compiled, so that it is not scanned again for every item. Each
@@ -64,4 +64,4 @@ private:
     std::size_t size_;
 };
 
-}  // namespace zolva::emit::python
+}  // namespace zolva::emit
