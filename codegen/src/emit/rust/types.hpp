@@ -89,7 +89,7 @@ struct TypeNames {
     StdNames std;
     std::unordered_map<const ir::shape::Enum*, std::string_view> inline_enums;
     const ir::NameMap<ir::NamedType>* types = nullptr;
-    std::span<const std::string> idents;
+    std::span<const std::string> idents = {};
 };
 
 TypeNames type_names(const StdNames& std_names, const std::vector<InlineEnum>& inline_enums);
