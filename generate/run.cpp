@@ -31,10 +31,6 @@ using zolva::Result;
 
 namespace {
 
-// The output that may wait, emitted, while the files before it are written: enough for the small targets
-// of a large backend to be emitted behind the writing of a large one, little against what a run holds.
-constexpr std::size_t kEmittedAhead = std::size_t{8} << 20;
-
 Result<zolva::config::Config> read_config_file(const fs::path& path) {
     const std::string shown = path.string();
     auto text = zolva::context(read_text_file(path), "reading config: " + shown);
@@ -111,7 +107,7 @@ fs::path output_folder(zolva::emit::OutputFolder folder, const Setup& setup) {
 // on this thread, where the model was built: the memory a written file frees serves the next emission.
 Result<void> generate_targets(std::span<const std::string> names, const zolva::ir::ZolvaIR& ir,
                               const Setup& setup, OutputTree& tree, std::ostream& log) {
-    WriteQueue writes(tree, log, kEmittedAhead);
+    WriteQueue writes(tree, log);
     for (const std::string& name : names) {
         if (auto room = writes.wait_for_room(); !room) return room;
         const zolva::emit::TargetEntry* entry = zolva::emit::find_target(name);

@@ -1,5 +1,6 @@
 #include "write_queue.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace zolva_generate {
@@ -21,8 +22,8 @@ Result<void> write_target(OutputTree& tree, std::ostream& log, TargetOutput outp
 
 }  // namespace
 
-WriteQueue::WriteQueue(OutputTree& tree, std::ostream& log, std::size_t budget)
-    : tree_(tree), log_(log), budget_(budget), thread_([this] { write_in_order(); }) {}
+WriteQueue::WriteQueue(OutputTree& tree, std::ostream& log)
+    : tree_(tree), log_(log), thread_([this] { write_in_order(); }) {}
 
 void WriteQueue::write_in_order() {
     for (;;) {
@@ -53,7 +54,7 @@ void WriteQueue::write_in_order() {
 
 zolva::Result<void> WriteQueue::wait_for_room() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !failure_ || queued_bytes_ <= budget_; });
+    changed_.wait(lock, [this] { return !failure_ || queued_bytes_ <= largest_output_; });
     return failure_;
 }
 
@@ -61,7 +62,9 @@ void WriteQueue::push(TargetOutput output) {
     {
         std::lock_guard lock(mutex_);
         if (!failure_) return;
-        queued_bytes_ += output_bytes(output);
+        const std::size_t bytes = output_bytes(output);
+        queued_bytes_ += bytes;
+        largest_output_ = std::max(largest_output_, bytes);
         queued_.push_back(std::move(output));
     }
     changed_.notify_all();

@@ -26,17 +26,19 @@ struct TargetOutput {
 };
 
 // Writes a run's targets in the order given on a thread of its own, while the caller emits the next ones.
-// The output queued and not yet being written is held to a budget: with a budget of 0 one target is
-// emitted while the one before it is written. After a failed write nothing more is written, and the
-// tree and the log are the writer's until `finish` returns.
+// The output queued and not yet being written may reach the size of the largest target's output queued
+// so far: the small targets are emitted behind the writing of a large one, and what the run holds at once
+// grows with the size of the backend, not with its number of targets. After a failed write nothing more
+// is written, and the tree and the log are the writer's until `finish` returns.
 class WriteQueue {
 public:
-    WriteQueue(OutputTree& tree, std::ostream& log, std::size_t budget);
+    WriteQueue(OutputTree& tree, std::ostream& log);
     WriteQueue(const WriteQueue&) = delete;
     WriteQueue& operator=(const WriteQueue&) = delete;
     ~WriteQueue();  // finishes, then ends the thread
 
-    // Waits until the output queued fits the budget; an earlier write's failure, if there was one.
+    // Waits until there is room for the output of one more target; an earlier write's failure, if there
+    // was one.
     zolva::Result<void> wait_for_room();
     void push(TargetOutput output);
     // Waits until everything queued is written, or a write failed; that failure, if there was one.
@@ -47,11 +49,11 @@ private:
 
     OutputTree& tree_;
     std::ostream& log_;
-    const std::size_t budget_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<TargetOutput> queued_;
     std::size_t queued_bytes_ = 0;
+    std::size_t largest_output_ = 0;
     bool writing_ = false;
     bool closing_ = false;
     zolva::Result<void> failure_;

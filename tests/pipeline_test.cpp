@@ -257,7 +257,7 @@ TEST(WriteQueue, WritesNothingAfterAFailedWrite) {
     OutputTree tree;
     std::ostringstream log;
     {
-        WriteQueue writes(tree, log, 1 << 20);
+        WriteQueue writes(tree, log);
         writes.push(output_of("first", temp.path() / "first", "a.ts"));
         writes.push(output_of("second", temp.path() / "blocker", "b.ts"));
         writes.push(output_of("third", temp.path() / "third", "c.ts"));
