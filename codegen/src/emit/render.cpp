@@ -148,8 +148,12 @@ std::string render(std::string_view template_text, Substitutions values) {
     std::size_t size = template_text.size();
     for (const Fill& value : values)
         if (const auto* text = std::get_if<std::string_view>(&value.value)) size += text->size();
+    return render_in_room(size, template_text, values);
+}
+
+std::string render_in_room(std::size_t room, std::string_view template_text, Substitutions values) {
     std::string out;
-    out.reserve(size);
+    out.reserve(room);
     render_into(out, template_text, values);
     return out;
 }

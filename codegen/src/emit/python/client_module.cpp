@@ -5,7 +5,6 @@
 
 #include "emit/banner.hpp"
 #include "emit/inline_template.hpp"
-#include "emit/python/module_text.hpp"
 #include "emit/python/naming.hpp"
 #include "emit/python/requests.hpp"
 #include "emit/python/type_printer.hpp"
@@ -338,13 +337,13 @@ std::string render_client_module(const ClientView& view) {
     auto context_methods = [&](std::string& out) { render_all_context_methods(out, view); };
     auto call_methods = [&](std::string& out) { render_call_methods(out, view); };
     auto data_classes = [&](std::string& out) { render_data_classes(out, view); };
-    return render_module(module_size(view), kClientModule,
-                         {{"Banner", kBanner},
-                          {"Head", head},
-                          {"Client", kClientClass},
-                          {"ContextMethods", context_methods},
-                          {"CallMethods", call_methods},
-                          {"DataClasses", data_classes}});
+    return render_in_room(module_size(view), kClientModule,
+                          {{"Banner", kBanner},
+                           {"Head", head},
+                           {"Client", kClientClass},
+                           {"ContextMethods", context_methods},
+                           {"CallMethods", call_methods},
+                           {"DataClasses", data_classes}});
 }
 
 }  // namespace zolva::emit::python

@@ -1,7 +1,6 @@
 #include "emit/python/package_init.hpp"
 
 #include "emit/banner.hpp"
-#include "emit/python/module_text.hpp"
 #include "emit/render.hpp"
 
 namespace zolva::emit::python {
@@ -30,8 +29,8 @@ HeadView init_head(const std::vector<TypeNames>& types) {
 
 std::string render_package_init(const HeadView& head) {
     auto head_lines = [&](std::string& out) { render_head(out, head); };
-    return render_module(kInit.size() + kBanner.size() + head_size(head), kInit,
-                         {{"Banner", kBanner}, {"Head", head_lines}});
+    return render_in_room(kInit.size() + kBanner.size() + head_size(head), kInit,
+                          {{"Banner", kBanner}, {"Head", head_lines}});
 }
 
 }  // namespace zolva::emit::python

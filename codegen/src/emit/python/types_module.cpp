@@ -6,7 +6,6 @@
 #include "emit/banner.hpp"
 #include "emit/inline_template.hpp"
 #include "emit/python/block_order.hpp"
-#include "emit/python/module_text.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/python/type_printer.hpp"
 #include "emit/render.hpp"
@@ -156,8 +155,8 @@ std::string render_types_module(const TypesView& view) {
                               type_block_view((view.types->begin() + i)->second, (*view.names)[i], classes));
         }
     };
-    return render_module(module_size(view), kTypesModule,
-                         {{"Banner", kBanner}, {"Head", head}, {"Blocks", blocks}});
+    return render_in_room(module_size(view), kTypesModule,
+                          {{"Banner", kBanner}, {"Head", head}, {"Blocks", blocks}});
 }
 
 }  // namespace zolva::emit::python

@@ -601,10 +601,8 @@ std::string render_types(const TypesView& view) {
     auto declarations = [&](std::string& text) { render_blocks(text, view.declarations, render_decl); };
     auto inline_enums = [&](std::string& text) { render_blocks(text, view.inline_enums, render_enum); };
     const std::size_t bound = types_size_bound(view);
-    std::string out;
-    out.reserve(bound);
-    render_into(
-        out, kTypesFile,
+    std::string out = render_in_room(
+        bound, kTypesFile,
         {{"Banner", kBanner}, {"Uses", uses}, {"Declarations", declarations}, {"InlineEnums", inline_enums}});
     assert(out.size() <= bound && "the bound counts every part of the file");
     return out;

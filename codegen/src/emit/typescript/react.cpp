@@ -535,19 +535,16 @@ std::string render(const ReactView& view) {
         for (const auto& call : view.calls) render_mutation_hook(out, call);
     };
     auto root = [&](std::string& out) { render_root(out, view); };
-    std::string out;
-    out.reserve(estimated_size(view));
-    render_into(out, kModule,
-                {{"Banner", kBanner},
-                 {"Imports", imports},
-                 {"IndexImport", index},
-                 {"Subscription", subscription},
-                 {"Mutation", mutation},
-                 {"GlobalGroup", global_group},
-                 {"Groups", groups},
-                 {"MutationHooks", mutation_hooks},
-                 {"Root", root}});
-    return out;
+    return render_in_room(estimated_size(view), kModule,
+                          {{"Banner", kBanner},
+                           {"Imports", imports},
+                           {"IndexImport", index},
+                           {"Subscription", subscription},
+                           {"Mutation", mutation},
+                           {"GlobalGroup", global_group},
+                           {"Groups", groups},
+                           {"MutationHooks", mutation_hooks},
+                           {"Root", root}});
 }
 
 constexpr std::string_view kOwnedPaths[]{"react.tsx"};

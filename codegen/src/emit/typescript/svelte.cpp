@@ -148,15 +148,12 @@ std::string render(const SvelteView& view) {
     auto call_reexports = [&](std::string& out) {
         for (const auto& call : view.calls) render_into(out, kCallReexport, {{"Call", call}});
     };
-    std::string out;
-    out.reserve(estimated_size(view));
-    render_into(out, kModule,
-                {{"Banner", kBanner},
-                 {"RuntimeImports", runtime_imports},
-                 {"IndexImport", index_import},
-                 {"StoreFactories", store_factories},
-                 {"CallReexports", call_reexports}});
-    return out;
+    return render_in_room(estimated_size(view), kModule,
+                          {{"Banner", kBanner},
+                           {"RuntimeImports", runtime_imports},
+                           {"IndexImport", index_import},
+                           {"StoreFactories", store_factories},
+                           {"CallReexports", call_reexports}});
 }
 
 constexpr std::string_view kOwnedPaths[]{"svelte.ts"};

@@ -341,16 +341,13 @@ std::string render(const VueView& view) {
     auto mutation_composables = [&](std::string& out) {
         for (const auto& mutation : view.mutations) render_mutation(out, mutation);
     };
-    std::string out;
-    out.reserve(estimated_size(view));
-    render_into(out, kModule,
-                {{"Banner", kBanner},
-                 {"RuntimeImports", runtime_imports},
-                 {"IndexImport", index_import},
-                 {"SameParams", same_params},
-                 {"Composables", composables},
-                 {"MutationComposables", mutation_composables}});
-    return out;
+    return render_in_room(estimated_size(view), kModule,
+                          {{"Banner", kBanner},
+                           {"RuntimeImports", runtime_imports},
+                           {"IndexImport", index_import},
+                           {"SameParams", same_params},
+                           {"Composables", composables},
+                           {"MutationComposables", mutation_composables}});
 }
 
 constexpr std::string_view kOwnedPaths[]{"vue.ts"};
