@@ -125,6 +125,10 @@ std::string snake_case(std::string_view name) {
     return std::string(room.data(), size);
 }
 
+std::string cased_nfkc(std::string_view name, std::string (*casing)(std::string_view)) {
+    return is_ascii(name) ? casing(name) : casing(nfkc(name));
+}
+
 std::string nfkc(std::string_view name) {
     if (is_ascii(name) || utf8::first_invalid(name)) return std::string(name);
     const auto length = static_cast<std::int32_t>(name.size());

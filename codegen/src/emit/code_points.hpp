@@ -4,6 +4,7 @@
 #include <unicode/umachine.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -32,6 +33,14 @@ inline bool is_ascii(std::string_view text) {
         for (const char c : text) bits |= static_cast<unsigned char>(c);
     }
     return (bits & 0x8080808080808080) == 0;
+}
+
+// An ASCII letter or "_" and then letters, digits and "_": in ASCII exactly the identifiers that start
+// with "_" or XID_Start and go on with XID_Continue, told without decoding, as most names are.
+inline bool is_ascii_word(std::string_view text) {
+    auto starts = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    auto continues = [&](char c) { return starts(c) || (c >= '0' && c <= '9'); };
+    return !text.empty() && starts(text.front()) && std::all_of(text.begin(), text.end(), continues);
 }
 
 // The code points of a text in order, each with its bytes; an ill-formed sequence gives a negative value.

@@ -23,32 +23,9 @@ constexpr std::array<std::string_view, 35> kPythonKeywords{
 constexpr auto kLength = [](std::string_view word) { return word.size(); };
 static_assert(std::ranges::is_sorted(kPythonKeywords, {}, kLength));
 
-// What each byte may be in a name of ASCII letters, digits and "_": names are checked a byte at a time.
-enum ByteKind : unsigned char { kOther = 0, kWordByte = 1, kLetter = 2 };
-
-constexpr std::array<unsigned char, 256> kByteKinds = [] {
-    std::array<unsigned char, 256> kinds{};
-    for (int c = '0'; c <= '9'; ++c) kinds[c] = kWordByte;
-    for (int c = 'a'; c <= 'z'; ++c) kinds[c] = kinds[c - 'a' + 'A'] = kWordByte | kLetter;
-    kinds['_'] = kWordByte;
-    return kinds;
-}();
-
-// The kinds that every byte of the text has.
-unsigned char common_kinds(std::string_view text) {
-    unsigned char kinds = kWordByte | kLetter;
-    for (char c : text) kinds &= kByteKinds[static_cast<unsigned char>(c)];
-    return kinds;
-}
-
-// A name of letters only: the keywords are no other.
-bool is_keyword_of_letters(std::string_view text) {
+bool is_python_keyword(std::string_view text) {
     auto same_length = std::ranges::equal_range(kPythonKeywords, text.size(), {}, kLength);
     return std::ranges::find(same_length, text) != same_length.end();
-}
-
-bool is_python_keyword(std::string_view text) {
-    return (common_kinds(text) & kLetter) && is_keyword_of_letters(text);
 }
 
 // The public attributes of `BaseModel` that do not start with "model_".
@@ -74,17 +51,11 @@ bool continues_python_identifier(UChar32 c) {
     return c == '_' || has_identifier_property(c, UCHAR_XID_CONTINUE);
 }
 
-// A casing of the name in NFKC, in which Python compares identifiers. ASCII is its own normal form, and
-// is cased as it stands, without a copy.
-std::string cased_normal(std::string_view name, std::string (*casing)(std::string_view)) {
-    return is_ascii(name) ? casing(name) : casing(nfkc(name));
-}
-
 }  // namespace
 
 std::string python_ident(std::string_view name) {
     // Python compares identifiers in NFKC, so two names that differ only there are one.
-    std::string ident = cased_normal(name, snake_case);
+    std::string ident = cased_nfkc(name, snake_case);
     // The words the Rust crate writes with a trailing "_": the Python names take the same form.
     if (rust::is_suffixed_word(ident)) return ident + '_';
     // A name written raw stands for the plain name.
@@ -93,7 +64,7 @@ std::string python_ident(std::string_view name) {
     return ident;
 }
 
-std::string python_class_name(std::string_view type_name) { return cased_normal(type_name, pascal_case); }
+std::string python_class_name(std::string_view type_name) { return cased_nfkc(type_name, pascal_case); }
 
 std::string python_field_ident(std::string_view name, bool bound) {
     std::string ident = python_ident(name);
@@ -112,13 +83,9 @@ void append_python_string_body(std::string& out, std::string_view text) {
     append_escaped(out, text, {.quote = '"'});
 }
 
-// Most names are ASCII letters, digits and "_": identifiers, unless a digit starts them or they are a
-// keyword, without asking for code points.
+// Most names are ASCII words, told without asking for code points; a keyword is one of them.
 bool is_python_identifier(std::string_view text) {
-    if (text.empty()) return false;
-    const unsigned char kinds = common_kinds(text);
-    if (kinds & kLetter) return !is_keyword_of_letters(text);
-    if (kinds & kWordByte) return !(text[0] >= '0' && text[0] <= '9');
+    if (is_ascii_word(text)) return !is_python_keyword(text);
     return is_identifier_text(text, starts_python_identifier, continues_python_identifier);
 }
 
@@ -129,11 +96,11 @@ std::string python_string_body(std::string_view text) {
 }
 
 GroupNames group_names(std::string_view group) {
-    std::string snake = cased_normal(group, snake_case);
-    return {cased_normal(group, pascal_case) + "ContextData", "fetch_" + snake + "_context",
+    std::string snake = cased_nfkc(group, snake_case);
+    return {cased_nfkc(group, pascal_case) + "ContextData", "fetch_" + snake + "_context",
             "subscribe_" + snake + "_context"};
 }
 
-std::string call_method(std::string_view function) { return "call_" + cased_normal(function, snake_case); }
+std::string call_method(std::string_view function) { return "call_" + cased_nfkc(function, snake_case); }
 
 }  // namespace zolva::emit::python

@@ -93,15 +93,6 @@ bool is_xid_continue(UChar32 c) { return c >= 0 && has_identifier_property(c, UC
 
 bool starts_rust_identifier(UChar32 c) { return c == '_' || is_xid_start(c); }
 
-// In ASCII, XID_Start holds the letters and XID_Continue adds the digits and "_": most names are checked
-// without decoding them.
-bool is_ascii_word(std::string_view text) {
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return !text.empty() && letter(text.front()) &&
-           std::all_of(text.begin(), text.end(), [&](char c) { return letter(c) || digit(c); });
-}
-
 bool is_plain_identifier(std::string_view text) {
     if (text == "_") return false;
     return is_ascii_word(text) || is_identifier_text(text, starts_rust_identifier, is_xid_continue);
@@ -148,17 +139,14 @@ bool is_suffixed_word(std::string_view word) {
 
 // `snake_case` lower-cases ASCII letters only. ASCII is its own NFKC.
 std::string rust_snake_case(std::string_view name) {
-    if (is_ascii(name)) return snake_case(name);
-    std::string snake = snake_case(nfkc(name));
+    std::string snake = cased_nfkc(name, snake_case);
     if (is_ascii(snake) || utf8::first_invalid(snake)) return snake;
     std::string lower;
     to_unicode(snake).toLower(icu::Locale::getRoot()).toUTF8String(lower);
     return nfkc(lower);
 }
 
-std::string rust_pascal_case(std::string_view name) {
-    return is_ascii(name) ? pascal_case(name) : pascal_case(nfkc(name));
-}
+std::string rust_pascal_case(std::string_view name) { return cased_nfkc(name, pascal_case); }
 
 std::string rust_ident(std::string_view name) { return rust_keyword_escape(rust_snake_case(name)); }
 
