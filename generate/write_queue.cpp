@@ -32,9 +32,9 @@ void WriteQueue::write_in_order() {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return closing_ || !queued_.empty(); });
             if (queued_.empty() || !failure_) return;
-            output = std::move(queued_.front());
+            output = std::move(queued_.front().output);
+            queued_bytes_ -= queued_.front().bytes;
             queued_.pop_front();
-            queued_bytes_ -= output_bytes(output);
             writing_ = true;
         }
         changed_.notify_all();
@@ -65,7 +65,7 @@ void WriteQueue::push(TargetOutput output) {
         const std::size_t bytes = output_bytes(output);
         queued_bytes_ += bytes;
         largest_output_ = std::max(largest_output_, bytes);
-        queued_.push_back(std::move(output));
+        queued_.push_back({std::move(output), bytes});
     }
     changed_.notify_all();
 }

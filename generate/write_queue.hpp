@@ -51,7 +51,11 @@ private:
     std::ostream& log_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<TargetOutput> queued_;
+    struct Queued {
+        TargetOutput output;
+        std::size_t bytes;  // of its files' text
+    };
+    std::deque<Queued> queued_;
     std::size_t queued_bytes_ = 0;
     std::size_t largest_output_ = 0;
     bool writing_ = false;
