@@ -26,14 +26,17 @@ std::size_t thread_count(std::size_t files) {
 
 }  // namespace
 
-OnDisk compare_with_disk(const std::string& path, std::string_view contents) {
-    if (path.find('\0') != std::string::npos) return OnDisk::Missing;
-    zolva::FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.get() < 0) return errno == ENOENT ? OnDisk::Missing : OnDisk::Different;
+OnDisk compare_with_disk(FileSpot spot, std::string_view contents) {
+    if (spot.folder < 0) return OnDisk::Missing;
     struct stat metadata;
-    if (::fstat(file.get(), &metadata) != 0 || !S_ISREG(metadata.st_mode) ||
-        static_cast<std::size_t>(metadata.st_size) != contents.size())
-        return OnDisk::Different;
+    if (::fstatat(spot.folder, spot.name.data(), &metadata, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? OnDisk::Missing : OnDisk::Different;
+    if (S_ISDIR(metadata.st_mode)) return OnDisk::Folder;
+    if (!S_ISREG(metadata.st_mode)) return OnDisk::Special;
+    if (static_cast<std::size_t>(metadata.st_size) != contents.size()) return OnDisk::Different;
+    zolva::FileDescriptor file{
+        ::openat(spot.folder, spot.name.data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.get() < 0) return OnDisk::Different;
     char piece[kPiece];
     while (!contents.empty()) {
         const std::size_t size = std::min(contents.size(), kPiece);
@@ -45,44 +48,24 @@ OnDisk compare_with_disk(const std::string& path, std::string_view contents) {
     return OnDisk::Same;
 }
 
-FolderCheck::State FolderCheck::state(std::string_view folder) {
-    if (folder.empty()) return State::Present;
-    if (auto known = known_.find(folder); known != known_.end()) return known->second;
-    struct stat metadata;
-    const std::string path(folder);
-    const State state =
-        ::stat(path.c_str(), &metadata) != 0 && errno == ENOENT ? State::Missing : State::Present;
-    known_.emplace(path, state);
-    return state;
-}
-
-ComparePool::ComparePool(std::span<const zolva::emit::EmittedFile> files, const std::string& output_dir)
-    : files_(files), output_dir_(output_dir), states_(new std::atomic<unsigned char>[files.size()]) {
+ComparePool::ComparePool(std::span<const zolva::emit::EmittedFile> files, std::span<const FileSpot> spots)
+    : files_(files), spots_(spots), states_(new std::atomic<unsigned char>[files.size()]) {
     for (std::size_t i = 0; i < files.size(); ++i) states_[i].store(kPending, std::memory_order_relaxed);
     const std::size_t threads = thread_count(files.size());
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i)
         threads_.emplace_back([this] {
-            FolderCheck folders;
-            while (!stopping_.load(std::memory_order_relaxed) && compare_next(folders)) {
+            while (!stopping_.load(std::memory_order_relaxed) && compare_next()) {
             }
         });
 }
 
 ComparePool::~ComparePool() { stopping_.store(true, std::memory_order_relaxed); }
 
-bool ComparePool::compare_next(FolderCheck& folders) {
+bool ComparePool::compare_next() {
     const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
     if (index >= files_.size()) return false;
-    const zolva::emit::EmittedFile& file = files_[index];
-    // A refused path is never opened: the writer stops there.
-    OnDisk state = OnDisk::Different;
-    if (check_emitted_path(file.path)) {
-        const std::string path = joined_path(output_dir_, file.path);
-        state = folders.state(parent_of(path)) == FolderCheck::State::Missing
-                    ? OnDisk::Missing
-                    : compare_with_disk(path, file.contents);
-    }
+    const OnDisk state = compare_with_disk(spots_[index], files_[index].contents);
     states_[index].store(static_cast<unsigned char>(state), std::memory_order_release);
     states_[index].notify_one();
     return true;
@@ -92,7 +75,7 @@ OnDisk ComparePool::state(std::size_t index) {
     unsigned char state;
     while ((state = states_[index].load(std::memory_order_acquire)) == kPending) {
         if (next_.load(std::memory_order_relaxed) <= index)
-            compare_next(writer_folders_);
+            compare_next();
         else
             states_[index].wait(kPending, std::memory_order_acquire);
     }

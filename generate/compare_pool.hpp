@@ -2,45 +2,36 @@
 
 #include <atomic>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <span>
-#include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "emit/target.hpp"
-#include "text_hash.hpp"
 
 namespace zolva_generate {
 
-// How the file at a generated path compares with the text meant for it.
-enum class OnDisk : unsigned char { Missing, Different, Same };
+// How the file at a generated path compares with the text meant for it. A folder or a special file (a
+// link, a FIFO, …) in its place is never opened.
+enum class OnDisk : unsigned char { Missing, Different, Same, Folder, Special };
 
-// Reads the existing file only when its size matches, and then piece by piece.
-OnDisk compare_with_disk(const std::string& path, std::string_view contents);
-
-// Whether the folder of a generated file is missing, remembered for each folder asked about: a file below
-// a missing folder is missing too, found with one call for the folder instead of one per file. What it
-// remembers holds for a target's whole comparing: the writer adds a file only once that file's state is
-// known, and the folders it makes on the way hold no other file of the target yet.
-class FolderCheck {
-public:
-    enum class State : unsigned char { Missing, Present };
-    State state(std::string_view folder);
-
-private:
-    std::unordered_map<std::string, State, zolva::TextHash, std::equal_to<>> known_;
+// Where a generated file goes: the descriptor of its folder, -1 while the folder is missing, and its name
+// there, the end of its path (so it ends where the path's text does).
+struct FileSpot {
+    int folder = -1;
+    std::string_view name;
 };
 
-// Compares one target's files, joined to its output folder, with the disk on a few threads of its own
-// that only read; the writer asks for the states in file order. A target's paths are distinct (its claims
-// refuse two items that share a file), so every file can be compared before the first is written.
+// Reads the existing file only when its size matches, and then piece by piece.
+OnDisk compare_with_disk(FileSpot spot, std::string_view contents);
+
+// Compares one target's files with the disk on a few threads of its own that only read; the writer asks
+// for the states in file order. Nothing the run writes lands at a generated path before every target is
+// written, so every file can be compared before the first is written.
 class ComparePool {
 public:
-    ComparePool(std::span<const zolva::emit::EmittedFile> files, const std::string& output_dir);
+    ComparePool(std::span<const zolva::emit::EmittedFile> files, std::span<const FileSpot> spots);
     ComparePool(const ComparePool&) = delete;
     ComparePool& operator=(const ComparePool&) = delete;
     ~ComparePool();  // stops taking files and joins the threads
@@ -50,14 +41,13 @@ public:
     OnDisk state(std::size_t index);
 
 private:
-    bool compare_next(FolderCheck& folders);
+    bool compare_next();
 
     std::span<const zolva::emit::EmittedFile> files_;
-    const std::string& output_dir_;
+    std::span<const FileSpot> spots_;
     std::unique_ptr<std::atomic<unsigned char>[]> states_;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stopping_{false};
-    FolderCheck writer_folders_;  // for the files the writer compares itself
     std::vector<std::jthread> threads_;
 };
 

@@ -1,22 +1,21 @@
 #include "output.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "compare_pool.hpp"
-#include "emit/banner.hpp"
-#include "file_descriptor.hpp"
 
 namespace zolva_generate {
 
 namespace fs = std::filesystem;
 using zolva::fail;
-using zolva::FileDescriptor;
-using zolva::pass_on;
 using zolva::Result;
 
 namespace {
@@ -36,49 +35,137 @@ bool has_parent_component(std::string_view path) {
     return false;
 }
 
-// 0 or the error number. The system would cut a path short at a NUL byte and act on another one.
-int make_directory(const std::string& dir) {
-    if (has_nul(dir)) return EINVAL;
-    if (::mkdir(dir.c_str(), 0777) == 0) return 0;
-    const int failure = errno;
-    struct stat metadata;
-    if (failure != EEXIST || ::stat(dir.c_str(), &metadata) != 0) return failure;
-    return S_ISDIR(metadata.st_mode) ? 0 : ENOTDIR;
+// The process and a random number: two runs at once never pick one name.
+std::string new_run_id() {
+    unsigned int random = 0;
+    if (::getrandom(&random, sizeof random, 0) != sizeof random) random = 0;
+    char text[32];
+    const int size = std::snprintf(text, sizeof text, "%d-%08x", static_cast<int>(::getpid()), random);
+    return std::string(text, static_cast<std::size_t>(size));
 }
 
-// 0 or the error number.
-int write_whole_file(const std::string& path, std::string_view contents) {
-    if (has_nul(path)) return EINVAL;
-    FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-    if (file.get() < 0) return errno;
-    while (!contents.empty()) {
-        ssize_t written = ::write(file.get(), contents.data(), contents.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return errno;
-        contents.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return file.close();
+// The folder named by `path`, opened on first use. A folder named by two paths (one through a link, say)
+// is one record.
+OutputFolder& name_folder(OutputTree& tree, const fs::path& path) {
+    const fs::path normal = path.lexically_normal();
+    for (const auto& [name, folder] : tree.folder_names)
+        if (name == normal) return *folder;
+    OutputFolder* named = &tree.folders.emplace_back(normal, tree.check);
+    named->open();
+    for (OutputFolder& earlier : tree.folders)
+        if (&earlier != named && named->is_open() && earlier.is_open() && earlier.id() == named->id()) {
+            tree.folders.pop_back();
+            named = &earlier;
+            break;
+        }
+    tree.folder_names.emplace_back(normal, named);
+    return *named;
 }
 
-Result<void> write_file(OutputTree& tree, const std::string& joined, std::string_view contents,
-                        OnDisk state) {
-    if (state == OnDisk::Same) return {};
-    if (const std::string_view parent = parent_of(joined); !parent.empty()) {
-        if (const int failure = tree.directories.make(parent); failure != 0)
-            return fail(zolva::os_error(failure), "mkdir " + std::string(parent));
+std::string key_of(const Subfolder& folder, std::string_view name, std::string_view joined) {
+    return folder.fd.get() < 0 ? file_key({}, joined) : file_key(folder.id, name);
+}
+
+// Where each file goes; a refused path is never looked at.
+std::vector<FileSpot> find_spots(OutputFolder& folder, std::span<const zolva::emit::EmittedFile> files) {
+    std::vector<FileSpot> spots(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i].path;
+        if (!check_emitted_path(path)) continue;
+        const std::string_view parent = parent_of(path);
+        folder.sweep(parent);
+        spots[i] = {folder.find(parent).fd.get(), leaf_of(path)};
     }
-    if (const int failure = write_whole_file(joined, contents); failure != 0)
-        return fail(zolva::os_error(failure), "write " + joined);
-    return {};
+    return spots;
+}
+
+std::string temporary_name(OutputTree& tree) {
+    return std::string(kTemporaryPrefix) + tree.run_id + "-" + std::to_string(tree.temporaries++);
+}
+
+void remove_temporary(const PendingFile& file) {
+    if (!file.temporary.empty()) ::unlinkat(file.folder, file.temporary.c_str(), 0);
+}
+
+// A later target's file replaces what an earlier one meant for the same path.
+void drop_pending(OutputTree& tree, std::string_view key) {
+    auto earlier = tree.pending_at.find(key);
+    if (earlier == tree.pending_at.end()) return;
+    PendingFile& file = tree.pending[earlier->second];
+    remove_temporary(file);
+    file.temporary.clear();
+}
+
+void add_pending(OutputTree& tree, std::string key, PendingFile file) {
+    drop_pending(tree, key);
+    tree.pending_at.insert_or_assign(std::move(key), tree.pending.size());
+    tree.pending.push_back(std::move(file));
+}
+
+// The state a file's place allows, or the refusal of what stands on its way. In check mode a folder
+// that cannot be reached, or one in the file's place, counts as a difference.
+Result<OnDisk> reachable_state(OutputTree& tree, OutputFolder& folder, std::string_view path,
+                               const std::string& output_dir, FileSpot spot, OnDisk on_disk,
+                               const std::string& joined) {
+    const Subfolder& parent = folder.find(parent_of(path));
+    if (!parent.special.empty())
+        return std::unexpected(refusal(parent.special, joined_path(output_dir, parent.blocked_at)));
+    if (on_disk == OnDisk::Special) {
+        struct stat metadata;
+        const bool seen = ::fstatat(spot.folder, spot.name.data(), &metadata, AT_SYMLINK_NOFOLLOW) == 0;
+        return std::unexpected(refusal(seen ? special_kind(metadata.st_mode) : "special file", joined));
+    }
+    if (tree.check) return parent.failure != 0 || on_disk == OnDisk::Folder ? OnDisk::Different : on_disk;
+    if (parent.failure != 0)
+        return fail(zolva::os_error(parent.failure), "mkdir " + std::string(parent_of(joined)));
+    if (on_disk == OnDisk::Folder) return fail(zolva::os_error(EISDIR), "write " + joined);
+    return on_disk;
+}
+
+Result<void> make_parent(OutputFolder& folder, std::string_view parent, const std::string& output_dir,
+                         const std::string& joined) {
+    const int failure = folder.make(parent);
+    if (failure == 0) return {};
+    if (const Subfolder& found = folder.find(parent); !found.special.empty())
+        return std::unexpected(refusal(found.special, joined_path(output_dir, found.blocked_at)));
+    return fail(zolva::os_error(failure), "mkdir " + std::string(parent_of(joined)));
+}
+
+// Writes the file's text to a temporary file beside its path; the key it is known by, for the tables.
+Result<std::string> write_file(OutputTree& tree, OutputFolder& folder, const zolva::emit::EmittedFile& file,
+                               const std::string& output_dir, std::string joined, OnDisk state) {
+    const std::string_view parent = parent_of(file.path);
+    const std::string_view name = leaf_of(file.path);
+    if (state == OnDisk::Same) {
+        std::string key = key_of(folder.find(parent), name, joined);
+        drop_pending(tree, key);
+        return key;
+    }
+    if (auto made = make_parent(folder, parent, output_dir, joined); !made) return zolva::pass_on(made);
+    const Subfolder& into = folder.find(parent);
+    struct stat replaced;
+    const bool replacing = state == OnDisk::Different &&
+                           ::fstatat(into.fd.get(), name.data(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISREG(replaced.st_mode);
+    PendingFile pending{into.fd.get(), temporary_name(tree), std::string(name), std::move(joined)};
+    if (const int failure = tree.disk.write_new_file(pending.folder, pending.temporary, file.contents,
+                                                     replacing ? &replaced : nullptr);
+        failure != 0) {
+        remove_temporary(pending);
+        return fail(zolva::os_error(failure), "write " + pending.shown);
+    }
+    std::string key = key_of(into, name, pending.shown);
+    add_pending(tree, key, std::move(pending));
+    return key;
 }
 
 // In check mode a path met earlier in the run is compared with what the run meant for it then.
-OnDisk check_file(OutputTree& tree, const std::string& joined, std::string contents, OnDisk on_disk) {
-    auto earlier = tree.check_contents.find(joined);
+OnDisk check_file(OutputTree& tree, const std::string& key, std::string contents, OnDisk on_disk) {
+    auto earlier = tree.check_contents.find(key);
     const OnDisk state = earlier == tree.check_contents.end() ? on_disk
                          : earlier->second == contents        ? OnDisk::Same
                                                               : OnDisk::Different;
-    tree.check_contents.insert_or_assign(joined, std::move(contents));
+    tree.check_contents.insert_or_assign(key, std::move(contents));
     return state;
 }
 
@@ -86,97 +173,47 @@ std::string_view check_verb(OnDisk state) {
     return state == OnDisk::Missing ? "[zolva] would create " : "[zolva] would update ";
 }
 
-Result<void> handle_file(OutputTree& tree, std::string_view target, zolva::emit::EmittedFile& file,
-                         const std::string& output_dir, OnDisk on_disk, std::string& lines) {
+Result<void> handle_file(OutputTree& tree, OutputFolder& folder, std::string_view target,
+                         zolva::emit::EmittedFile& file, const std::string& output_dir, FileSpot spot,
+                         OnDisk on_disk, std::string& lines) {
     if (auto allowed = check_emitted_path(file.path); !allowed) return allowed;
     std::string joined = joined_path(output_dir, file.path);
+    auto state = reachable_state(tree, folder, file.path, output_dir, spot, on_disk, joined);
+    if (!state) return zolva::pass_on(state);
     ++tree.files;
+    std::string key;
     if (tree.check) {
-        if (const OnDisk state = check_file(tree, joined, std::move(file.contents), on_disk);
-            state != OnDisk::Same) {
+        key = key_of(folder.find(parent_of(file.path)), leaf_of(file.path), joined);
+        if (const OnDisk checked = check_file(tree, key, std::move(file.contents), *state);
+            checked != OnDisk::Same) {
             ++tree.changed;
-            lines.append(check_verb(state)).append(target).append(" -> ").append(file.path).append("\n");
+            lines.append(check_verb(checked)).append(target).append(" -> ").append(file.path).append("\n");
         }
     } else {
-        if (auto written = write_file(tree, joined, file.contents, on_disk); !written) return written;
+        auto written = write_file(tree, folder, file, output_dir, std::move(joined), *state);
+        if (!written) return zolva::pass_on(written);
+        key = std::move(*written);
         lines.append("[zolva] ").append(target).append(" -> ").append(file.path).append("\n");
     }
-    if (tree.prune) tree.written.insert(fs::path(std::move(joined)).lexically_normal().native());
-    return {};
-}
-
-bool carries_banner(const fs::path& path) {
-    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-    if (file.get() < 0) return false;
-    char buffer[4096];
-    const ssize_t count = read_up_to(file.get(), buffer, sizeof buffer);
-    if (count <= 0) return false;
-    std::string_view head(buffer, static_cast<std::size_t>(count));
-    std::size_t end = 0;
-    for (int line = 0; line < 3 && end < head.size(); ++line)
-        end = std::min(head.find('\n', end), head.size()) + 1;
-    return head.substr(0, end).find(zolva::emit::kBanner) != std::string_view::npos;
-}
-
-// The generated files below the folder that its targets own and the run did not write, in path order.
-// Only the subfolders that an owned path reaches into are read.
-Result<std::vector<fs::path>> stale_files(const OutputTree& tree, const OwnedFolder& owned) {
-    std::vector<fs::path> stale;
-    std::error_code code;
-    if (!fs::is_directory(fs::symlink_status(owned.folder, code))) return stale;
-    for (auto it = fs::recursive_directory_iterator(owned.folder, code); !code && it != fs::end(it);
-         it.increment(code)) {
-        const fs::path path = it->path().lexically_normal();
-        const std::string relative = path.lexically_relative(owned.folder).generic_string();
-        if (it->is_symlink(code)) continue;
-        if (it->is_directory(code)) {
-            if (!zolva::emit::may_hold_owned_paths(owned.patterns, relative)) it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_regular_file(code) && zolva::emit::is_owned_path(owned.patterns, relative) &&
-            !tree.written.contains(path.native()) && carries_banner(path))
-            stale.push_back(path);
-    }
-    if (code) return fail(zolva::os_error(code), "read " + owned.folder.string());
-    std::ranges::sort(stale);
-    return stale;
-}
-
-// Removes the folders between a removed file and its output folder that are empty now.
-void remove_emptied_folders(const fs::path& removed, const fs::path& folder) {
-    std::error_code code;
-    for (fs::path dir = removed.parent_path(); dir != folder && dir.native().size() > folder.native().size();
-         dir = dir.parent_path())
-        if (!fs::is_empty(dir, code) || code || !fs::remove(dir, code)) return;
-}
-
-Result<void> prune_folder(OutputTree& tree, const OwnedFolder& owned, std::ostream& log) {
-    const fs::path& folder = owned.folder;
-    auto stale = stale_files(tree, owned);
-    if (!stale) return pass_on(stale);
-    for (const fs::path& path : *stale) {
-        const std::string shown = path.lexically_relative(folder).generic_string();
-        ++tree.files;
-        ++tree.changed;
-        if (tree.check) {
-            log_line(log, "[zolva] would remove " + shown + "\n");
-            continue;
-        }
-        std::error_code code;
-        if (!fs::remove(path, code) && code) return fail(zolva::os_error(code), "remove " + path.string());
-        remove_emptied_folders(path, folder);
-        log_line(log, "[zolva] removed " + shown + "\n");
-    }
+    if (tree.prune) tree.written.insert(std::move(key));
     return {};
 }
 
 }  // namespace
 
-std::string_view parent_of(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    const std::size_t end = path.find_last_not_of('/', slash);
-    return end == std::string_view::npos ? path.substr(0, 1) : path.substr(0, end + 1);
+OutputTree::OutputTree(bool check, bool prune, DiskWrites& disk)
+    : check(check), prune(prune), disk(disk), run_id(new_run_id()) {}
+
+OutputTree::~OutputTree() {
+    for (const PendingFile& file : pending) remove_temporary(file);
+    for (OutputFolder& folder : folders) folder.remove_made_folders();
+}
+
+std::string file_key(FolderId folder, std::string_view name) {
+    std::string key(sizeof folder.device + sizeof folder.inode, '\0');
+    std::memcpy(key.data(), &folder.device, sizeof folder.device);
+    std::memcpy(key.data() + sizeof folder.device, &folder.inode, sizeof folder.inode);
+    return key.append(name);
 }
 
 std::string joined_path(std::string_view dir, std::string_view relative) {
@@ -199,19 +236,6 @@ ssize_t read_up_to(int fd, char* buffer, std::size_t size) {
     return static_cast<ssize_t>(filled);
 }
 
-int DirectoryMaker::make(std::string_view dir) {
-    if (known_.contains(dir)) return 0;
-    const std::string path(dir);
-    int failure = make_directory(path);
-    const std::string_view parent = parent_of(dir);
-    if (failure == ENOENT && !parent.empty() && parent != dir) {
-        failure = make(parent);
-        if (failure == 0) failure = make_directory(path);
-    }
-    if (failure == 0) known_.insert(path);
-    return failure;
-}
-
 Result<void> check_emitted_path(std::string_view path) {
     if (has_nul(path))
         return fail("refusing to write a generated path that contains a NUL byte: " + zolva::quote(path));
@@ -220,14 +244,26 @@ Result<void> check_emitted_path(std::string_view path) {
     return {};
 }
 
+void open_output_folders(OutputTree& tree, std::span<const fs::path> paths, std::ostream& log) {
+    std::vector<OutputFolder*> opened;
+    for (const fs::path& path : paths)
+        if (OutputFolder& folder = name_folder(tree, path); folder.is_open()) opened.push_back(&folder);
+    std::ranges::sort(opened, {}, &OutputFolder::id);
+    for (OutputFolder* folder : opened) folder->lock(log);
+}
+
 Result<void> write_emitted_files(OutputTree& tree, std::string_view target,
                                  std::vector<zolva::emit::EmittedFile> files, const fs::path& output_dir,
                                  std::ostream& log) {
+    OutputFolder& folder = name_folder(tree, output_dir);
+    folder.lock(log);
+    const std::vector<FileSpot> spots = find_spots(folder, files);
     std::string lines;  // the lines of files handled and not yet logged
     Result<void> handled;
-    ComparePool pool(files, output_dir.native());
+    ComparePool pool(files, spots);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        handled = handle_file(tree, target, files[i], output_dir.native(), pool.state(i), lines);
+        handled =
+            handle_file(tree, folder, target, files[i], output_dir.native(), spots[i], pool.state(i), lines);
         if (!handled) break;
         files[i] = {};
         if (lines.size() >= kLogBatch) log_line(log, std::exchange(lines, {}));
@@ -239,21 +275,28 @@ Result<void> write_emitted_files(OutputTree& tree, std::string_view target,
 Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emit::EmittedFile> files,
                                  const fs::path& output_dir, std::ostream& log) {
     OutputTree tree;
-    return write_emitted_files(tree, target, std::move(files), output_dir, log);
+    if (auto written = write_emitted_files(tree, target, std::move(files), output_dir, log); !written)
+        return written;
+    return commit(tree);
+}
+
+Result<void> commit(OutputTree& tree) {
+    for (PendingFile& file : tree.pending) {
+        if (file.temporary.empty()) continue;
+        if (const int failure = tree.disk.rename(file.folder, file.temporary, file.name); failure != 0)
+            return fail(zolva::os_error(failure), "write " + file.shown);
+        file.temporary.clear();
+    }
+    tree.pending.clear();
+    tree.pending_at.clear();
+    for (OutputFolder& folder : tree.folders) folder.keep_made_folders();
+    return {};
 }
 
 void add_owned_paths(OutputTree& tree, const fs::path& output_dir,
                      std::span<const std::string_view> patterns) {
-    const fs::path folder = output_dir.lexically_normal();
-    auto known = std::ranges::find(tree.folders, folder, &OwnedFolder::folder);
-    if (known == tree.folders.end()) known = tree.folders.insert(known, OwnedFolder{folder, {}});
-    known->patterns.insert(known->patterns.end(), patterns.begin(), patterns.end());
-}
-
-Result<void> prune_stale_files(OutputTree& tree, std::ostream& log) {
-    for (const OwnedFolder& folder : tree.folders)
-        if (auto pruned = prune_folder(tree, folder, log); !pruned) return pruned;
-    return {};
+    std::vector<std::string_view>& owned = name_folder(tree, output_dir).patterns;
+    owned.insert(owned.end(), patterns.begin(), patterns.end());
 }
 
 void log_line(std::ostream& log, const std::string& line) {

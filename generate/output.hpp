@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -11,47 +12,55 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "disk_writes.hpp"
 #include "emit/target.hpp"
 #include "error.hpp"
+#include "output_folder.hpp"
 #include "text_hash.hpp"
 
 namespace zolva_generate {
 
-// Makes directories with their missing ancestors, each at most once: a directory made or found to
-// exist is remembered, so that a file in a known directory costs no call at all.
-class DirectoryMaker {
-public:
-    // 0 or the error number of the failure.
-    int make(std::string_view dir);
-
-private:
-    std::unordered_set<std::string, zolva::TextHash, std::equal_to<>> known_;
+// A changed file written to a temporary file beside it, to be renamed into place.
+struct PendingFile {
+    int folder = -1;        // the descriptor of its folder, which its OutputFolder holds open
+    std::string temporary;  // empty once renamed or dropped
+    std::string name;
+    std::string shown;  // the joined path, for messages
 };
 
-// An output folder and the paths that the run's targets writing there own in it.
-struct OwnedFolder {
-    std::filesystem::path folder;
-    std::vector<std::string_view> patterns;  // as `CodegenTarget::owned_paths` gives them
-};
+using TextSet = std::unordered_set<std::string, zolva::TextHash, std::equal_to<>>;
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, zolva::TextHash, std::equal_to<>>;
 
-// What one run does to its output folders. A file whose bytes are already what the run writes is left
-// alone; in check mode nothing is written and every difference is counted instead.
+// What one run does to its output folders. Each changed file is written to a hidden temporary file beside
+// its path, and `commit` renames them all into place once every target is written; a tree that goes
+// without committing removes its temporary files and the folders it made, so that a failed run leaves
+// every file as it was. A file whose bytes are already what the run writes is left alone; in check mode
+// nothing is written and every difference is counted instead. Files are known by their folder's identity
+// and name, whichever path leads there.
 struct OutputTree {
-    bool check = false;
-    bool prune = false;
-    std::vector<OwnedFolder> folders;                             // in order of first use
-    std::unordered_map<std::string, std::string> check_contents;  // check mode: path -> text meant for it
-    std::unordered_set<std::string> written;                      // with prune: every path of this run
+    explicit OutputTree(bool check = false, bool prune = false, DiskWrites& disk = system_disk_writes());
+    OutputTree(const OutputTree&) = delete;
+    OutputTree& operator=(const OutputTree&) = delete;
+    ~OutputTree();
+
+    bool check;
+    bool prune;
+    DiskWrites& disk;
+    std::deque<OutputFolder> folders;  // in order of first use
+    std::vector<std::pair<std::filesystem::path, OutputFolder*>> folder_names;
+    std::vector<PendingFile> pending;     // in order of writing
+    TextMap<std::size_t> pending_at;      // file -> its place in `pending`
+    TextMap<std::string> check_contents;  // check mode: file -> text meant for it
+    TextSet written;                      // with prune: every file of this run
     std::size_t files = 0;
     std::size_t changed = 0;
-    DirectoryMaker directories;
+    std::string run_id;  // in the temporary files' names
+    std::size_t temporaries = 0;
 };
-
-// Everything before the last component, without the slashes that end it: "" when there is no "/", "/"
-// for a component right below the root.
-std::string_view parent_of(std::string_view path);
 
 // The output directory and a relative path, with one "/" between them unless the directory is empty or
 // ends in one.
@@ -63,14 +72,22 @@ ssize_t read_up_to(int fd, char* buffer, std::size_t size);
 // Refuses a generated path that could land outside the output directory.
 zolva::Result<void> check_emitted_path(std::string_view path);
 
-// Writes one target's files below the output directory, logging each one; each file's text is released
-// as soon as it is handled. The files are compared with the disk on a few threads ahead of the writing;
-// a target's paths must be distinct.
+// Opens the run's output folders (making them unless checking) and locks them, in one order that every
+// run follows, so that two runs never wait for each other in a circle.
+void open_output_folders(OutputTree& tree, std::span<const std::filesystem::path> paths, std::ostream& log);
+
+// Writes one target's files below the output directory to their temporary files, logging each one; each
+// file's text is released as soon as it is handled. The files are compared with the disk on a few threads
+// ahead of the writing; a target's paths must be distinct.
 zolva::Result<void> write_emitted_files(OutputTree& tree, std::string_view target,
                                         std::vector<zolva::emit::EmittedFile> files,
                                         const std::filesystem::path& output_dir, std::ostream& log);
+// One target written and committed on its own.
 zolva::Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emit::EmittedFile> files,
                                         const std::filesystem::path& output_dir, std::ostream& log);
+
+// Renames every written file into place; the first failure stops it.
+zolva::Result<void> commit(OutputTree& tree);
 
 // Records that a target of the run owns `patterns` below `output_dir`.
 void add_owned_paths(OutputTree& tree, const std::filesystem::path& output_dir,
@@ -78,8 +95,12 @@ void add_owned_paths(OutputTree& tree, const std::filesystem::path& output_dir,
 
 // Removes the files below the run's output folders that one of its targets owns, that carry the
 // generator's banner and that the run did not write, then the folders that became empty through it
-// (never an output folder itself).
+// (never an output folder itself). Nothing below an output folder is followed.
 zolva::Result<void> prune_stale_files(OutputTree& tree, std::ostream& log);
+
+// The key of a file in the tree's tables: its folder's identity and its name (for a file whose folder is
+// missing, no identity and its joined path).
+std::string file_key(FolderId folder, std::string_view name);
 
 // One write per line, so that each line reaches an unbuffered stream whole.
 void log_line(std::ostream& log, const std::string& line);

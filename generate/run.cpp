@@ -129,6 +129,15 @@ Result<void> generate_targets(std::span<const std::string> names, const zolva::i
     return writes.finish();
 }
 
+// The folders the run's targets write into, in list order.
+std::vector<fs::path> output_folders(std::span<const std::string> names, const Setup& setup) {
+    std::vector<fs::path> folders;
+    for (const std::string& name : names)
+        if (const zolva::emit::TargetEntry* entry = zolva::emit::find_target(name))
+            folders.push_back(output_folder(entry->folder, setup));
+    return folders;
+}
+
 // The closing line of a check, and whether the output is current.
 Outcome report_check(const OutputTree& tree, std::ostream& log) {
     if (tree.changed == 0) {
@@ -197,11 +206,12 @@ Result<Outcome> run(const Cli& cli, std::ostream& log) {
     targets = zolva::emit::complete_targets(std::move(targets), !ir->channels.empty());
     log_line(log, "[zolva] Targets: " + zolva::join(targets, ", ") + "\n");
     if (auto shared = zolva::emit::claim_index_exports(*ir, targets); !shared) return pass_on(shared);
-    OutputTree tree;
-    tree.check = cli.check;
-    tree.prune = cli.prune || setup->config.prune;
+    OutputTree tree(cli.check, cli.prune || setup->config.prune);
+    open_output_folders(tree, output_folders(targets, *setup), log);
     if (auto generated = generate_targets(targets, *ir, *setup, tree, log); !generated)
         return pass_on(generated);
+    if (!tree.check)
+        if (auto committed = commit(tree); !committed) return pass_on(committed);
     if (tree.prune)
         if (auto pruned = prune_stale_files(tree, log); !pruned) return pass_on(pruned);
     if (tree.check) return report_check(tree, log);

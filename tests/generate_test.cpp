@@ -318,6 +318,8 @@ TEST(Generate, EmptyTargetNameGetsTheWarningWithTwoApostrophes) {
 
 // Two functions whose Python methods coincide: the Python client is refused before it writes a file,
 // and the earlier target's files stay.
+// The earlier target's files are logged as written to their temporary files, and none of them is put in
+// place: the run leaves the tree as it found it.
 TEST(Generate, TargetWhoseNamesCollideIsRefusedBeforeItWrites) {
     TempDir dir;
     write_text(dir.path() / "ir.kdl",
@@ -336,8 +338,7 @@ TEST(Generate, TargetWhoseNamesCollideIsRefusedBeforeItWrites) {
                "ZolvaClient"}));
     EXPECT_EQ(logged_files(run.err),
               (Lines{"types.ts", "functions/getUser.ts", "functions/fetchUser.ts", "index.ts"}));
-    EXPECT_EQ(files_under(dir.path() / "out"),
-              (Lines{"functions/fetchUser.ts", "functions/getUser.ts", "index.ts", "types.ts"}));
+    EXPECT_EQ(files_under(dir.path()), Lines{"ir.kdl"});
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ struct Obstacle {
     std::string blocker;      // a regular file put in the way, relative to the temporary directory
     std::string output;       // the --output value
     std::string context;      // the one context group's name
-    bool types_written;       // whether "types.ts" is written before the failure
+    bool types_logged;        // whether "types.ts" is logged, written to its temporary file, first
     std::string failed_op;    // "mkdir" or "write"
     std::string failed_path;  // relative to the temporary directory
     int error_number;
@@ -136,15 +136,15 @@ TEST_P(Obstacles, StopTheRunWithTheSystemsError) {
     Outcome run = run_generate({"--from-json", "ir.kdl", "-t", "stage1", "-o", obstacle.output}, dir.path());
     EXPECT_EQ(run.status, 1);
     Lines expected = stage1_opening(ir_path, 0, 1);
-    if (obstacle.types_written) expected.push_back("[zolva] stage1 -> types.ts");
+    if (obstacle.types_logged) expected.push_back("[zolva] stage1 -> types.ts");
     expected =
         concat(expected, report(obstacle.failed_op + " " + (dir.path() / obstacle.failed_path).string(),
                                 system_error(obstacle.error_number)));
     EXPECT_EQ(lines_of(run.err), expected);
     EXPECT_EQ(run.out, "");
+    // Nothing is put in place, and the folders the run made are gone again.
     Lines files{"ir.kdl"};
     if (!obstacle.blocker.empty()) files.push_back(obstacle.blocker);
-    if (obstacle.types_written) files.push_back(obstacle.output + "/types.ts");
     std::ranges::sort(files);
     EXPECT_EQ(files_under(dir.path()), files);
     if (!obstacle.blocker.empty()) {
@@ -161,11 +161,24 @@ INSTANTIATE_TEST_SUITE_P(FileSystem, Obstacles,
                                                     "mkdir", "f/deeper/out", ENOTDIR},
                                            Obstacle{"ParentOfAFileIsAFile", "out/contexts", "out", "x", true,
                                                     "mkdir", "out/contexts", ENOTDIR},
-                                           Obstacle{"FileNameTooLong", "", "out", kLongName, true, "write",
-                                                    "out/contexts/" + kLongName + ".ts", ENAMETOOLONG},
                                            Obstacle{"DirectoryNameTooLong", "", "out/" + kLongName, "x",
                                                     false, "mkdir", "out/" + kLongName, ENAMETOOLONG}),
                          [](const ::testing::TestParamInfo<Obstacle>& info) { return info.param.name; });
+
+// A generated file name longer than the file system takes is refused while planning, naming the item.
+TEST(Obstacles, AFileNameTooLongIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    const fs::path ir_path = dir.path() / "ir.kdl";
+    write_text(ir_path, "context \"" + kLongName + "\"\n");
+    Outcome run = run_generate({"--from-json", "ir.kdl", "-t", "stage1", "-o", "out"}, dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(lines_of(run.err),
+              concat(stage1_opening(ir_path, 0, 1),
+                     {"Error: cannot generate target stage1", "", "Caused by:",
+                      "    context group \"" + kLongName + "\" would write \"contexts/" + kLongName +
+                          ".ts\", whose name is longer than the 255 bytes that file systems allow"}));
+    EXPECT_EQ(files_under(dir.path()), Lines{"ir.kdl"});
+}
 
 // The system would take the path only up to the NUL byte and create "out" instead.
 TEST(ConfiguredOutput, WithANulByteIsRefusedBeforeAnythingIsCreated) {

@@ -75,10 +75,11 @@ struct Project {
 };
 
 // A file that cannot be written half-way through stage 1, with a later target emitted meanwhile; when that
-// target is refused too, the earlier failure is the one reported.
+// target is refused too, the earlier failure is the one reported. The files before it are logged as
+// written to their temporary files, and none is put in place.
 class FailedWrite : public ::testing::TestWithParam<std::string_view> {};
 
-TEST_P(FailedWrite, InTheMiddleOfATargetLeavesExactlyTheFilesBeforeIt) {
+TEST_P(FailedWrite, InTheMiddleOfATargetLeavesTheTreeAsItWas) {
     Project project(many_functions_ir(GetParam()));
     fs::create_directories(project.out() / "functions/f120.ts");
     Outcome run = project.run("stage1,python");
@@ -89,8 +90,7 @@ TEST_P(FailedWrite, InTheMiddleOfATargetLeavesExactlyTheFilesBeforeIt) {
                                          progress("stage1", before),
                                          {"Error: write " + (project.out() / "functions/f120.ts").string(),
                                           "", "Caused by:", "    Is a directory (os error 21)"}}));
-    std::ranges::sort(before);
-    EXPECT_EQ(files_under(project.out()), before);
+    EXPECT_EQ(files_under(project.out()), Lines{});
 }
 
 INSTANTIATE_TEST_SUITE_P(LaterTarget, FailedWrite, ::testing::Values("", kPythonCollision),
@@ -109,7 +109,8 @@ void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; 
 
 class RefusedLaterTarget : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(RefusedLaterTarget, StillWritesEveryFileOfTheEarlierTargetsFirst) {
+// The earlier targets' files are logged as they are written to their temporary files; none is put in place.
+TEST_P(RefusedLaterTarget, LogsTheEarlierTargetsButPutsNoneOfTheirFilesInPlace) {
     Project project(many_functions_ir(kPythonCollision));
     Outcome run = project.run(GetParam().targets);
     EXPECT_EQ(run.status, 1);
@@ -120,12 +121,7 @@ TEST_P(RefusedLaterTarget, StillWritesEveryFileOfTheEarlierTargetsFirst) {
                  "    function \"getUser\" and function \"get_user\" both become \"call_get_user\" in "
                  "class ZolvaClient"}});
     EXPECT_EQ(lines_of(run.err), expected);
-    Lines written;
-    for (const std::string& line : GetParam().earlier)
-        if (auto arrow = line.find(" -> "); arrow != std::string::npos)
-            written.push_back(line.substr(arrow + 4));
-    std::ranges::sort(written);
-    EXPECT_EQ(files_under(project.out()), written);
+    EXPECT_EQ(files_under(project.dir), Lines{"ir.kdl"});
 }
 
 const Lines kStage1Lines =
@@ -194,7 +190,7 @@ TEST(Pipeline, ACheckAndAReRunFindExactlyTheFilesThatDifferOrAreMissing) {
 
 struct OnDiskCase {
     std::string name;
-    std::optional<std::string> on_disk;  // none: nothing there; "/": a directory
+    std::optional<std::string> on_disk;  // none: nothing there; "/": a directory; "->": a link to a file
     std::string generated;
     OnDisk state;
 };
@@ -208,7 +204,8 @@ const OnDiskCase kOnDiskCases[] = {
     {"shorter on disk", "ab", "abc", OnDisk::Different},
     {"longer on disk", "abcd", "abc", OnDisk::Different},
     {"missing", std::nullopt, "x", OnDisk::Missing},
-    {"a directory there", "/", "x", OnDisk::Different},
+    {"a directory there", "/", "x", OnDisk::Folder},
+    {"a link to the same text", "->", "abc", OnDisk::Special},
     {"exactly one piece", std::string(16384, 'a'), std::string(16384, 'a'), OnDisk::Same},
     {"two pieces", kTwoPieces, kTwoPieces, OnDisk::Same},
     {"two pieces, last byte differs", kTwoPieces, kTwoPieces.substr(1) + "b", OnDisk::Different},
@@ -219,7 +216,6 @@ const OnDiskCase kOnDiskCases[] = {
 // file order.
 TEST(ComparePool, FindsEachFilesStateInOrder) {
     TempDir temp;
-    const std::string dir = temp.path().string();
     std::vector<emit::EmittedFile> files;
     std::vector<const OnDiskCase*> cases;
     for (int copy = 0; copy < 20; ++copy)
@@ -227,6 +223,8 @@ TEST(ComparePool, FindsEachFilesStateInOrder) {
             const std::string path = std::to_string(copy) + "/" + std::to_string(files.size()) + ".ts";
             if (one.on_disk == "/")
                 fs::create_directories(temp.path() / path);
+            else if (one.on_disk == "->")
+                fs::create_symlink(temp.path() / "0/0.ts", temp.path() / path);
             else if (one.on_disk)
                 write_text(temp.path() / path, *one.on_disk);
             files.push_back({path, one.generated});
@@ -236,11 +234,18 @@ TEST(ComparePool, FindsEachFilesStateInOrder) {
     files.push_back({"0/0.ts/below.ts", "x"});
     files.push_back({"missing/folder/y.ts", "y"});
     files.push_back({"0/0.ts", "abc"});
-    ComparePool pool(files, dir);
+    zolva_generate::OutputFolder folder(temp.path(), true);
+    folder.open();
+    std::vector<zolva_generate::FileSpot> spots;
+    for (const emit::EmittedFile& file : files)
+        spots.push_back({folder.find(zolva_generate::parent_of(file.path)).fd.get(),
+                         zolva_generate::leaf_of(file.path)});
+    ComparePool pool(files, spots);
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(pool.state(i), cases[i]->state) << cases[i]->name;
     EXPECT_EQ(pool.state(cases.size()), OnDisk::Missing);
-    EXPECT_EQ(pool.state(cases.size() + 1), OnDisk::Different);
+    // A file where a folder should be leaves the folder unopened: the writer reports it, not the pool.
+    EXPECT_EQ(pool.state(cases.size() + 1), OnDisk::Missing);
     EXPECT_EQ(pool.state(cases.size() + 2), OnDisk::Missing);
     EXPECT_EQ(pool.state(cases.size() + 3), OnDisk::Same);
 }
@@ -267,6 +272,9 @@ TEST(WriteQueue, WritesNothingAfterAFailedWrite) {
         EXPECT_FALSE(writes.wait_for_room());
         writes.push(output_of("fourth", temp.path() / "fourth", "d.ts"));
     }
+    ASSERT_EQ(tree.pending.size(), 1u);
+    EXPECT_EQ(tree.pending[0].name, "a.ts");
+    ASSERT_TRUE(zolva_generate::commit(tree));
     EXPECT_EQ(read_text(temp.path() / "first" / "a.ts"), "text of a.ts");
     EXPECT_FALSE(fs::exists(temp.path() / "third"));
     EXPECT_FALSE(fs::exists(temp.path() / "fourth"));

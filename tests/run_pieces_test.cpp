@@ -126,8 +126,9 @@ TEST(WriteEmittedFiles, CreatesWithPermissionsUnderTheFileCreationMask) {
     EXPECT_EQ(fs::status(dir.path() / "src/lib.rs").permissions(), static_cast<fs::perms>(0640));
 }
 
-// The check comes first: nothing is created for a refused file, and the files before it stay.
-TEST(WriteEmittedFiles, StopsAtARefusedPathKeepingEarlierFiles) {
+// The check comes first: nothing is created for a refused file, and the files before it are not put in
+// place either.
+TEST(WriteEmittedFiles, StopsAtARefusedPathWritingNothing) {
     TempDir dir;
     const fs::path out = dir.path() / "out";
     std::ostringstream log;
@@ -137,8 +138,8 @@ TEST(WriteEmittedFiles, StopsAtARefusedPathKeepingEarlierFiles) {
     EXPECT_EQ(written.error().message,
               "refusing to write outside the output directory: \"contexts/../../escape.ts\"");
     EXPECT_EQ(log.str(), "[zolva] stage1 -> types.ts\n");
-    EXPECT_EQ(files_under(dir.path()), Names{"out/types.ts"});
-    EXPECT_FALSE(fs::exists(out / "contexts"));
+    EXPECT_EQ(files_under(dir.path()), Names{});
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(WriteEmittedFiles, ReportsTheDirectoryThatCannotBeCreated) {
@@ -161,7 +162,7 @@ TEST(WriteEmittedFiles, ReportsTheJoinedPathThatCannotBeWritten) {
     EXPECT_EQ(written.error().message, "write " + (dir.path() / "react.tsx").string());
     EXPECT_EQ(written.error().causes, Names{"Is a directory (os error 21)"});
     EXPECT_EQ(log.str(), "[zolva] react -> first.ts\n");
-    EXPECT_EQ(read_text(dir.path() / "first.ts"), "1");
+    EXPECT_EQ(files_under(dir.path()), Names{});
 }
 
 TEST(ReadTextFile, RefusesTextThatIsNotUtf8) {

@@ -29,6 +29,21 @@ TEST(Claims, PathsThatDifferOnlyInLetterCaseCollide) {
               "\"contexts/über.ts\", which differ only in letter case");
 }
 
+// Any component counts, the folder's as well as the file's; 255 bytes is the most a file system takes.
+TEST(Claims, ANameLongerThanAFileSystemTakesIsRefused) {
+    Claims claims;
+    const std::string file(252, 'g'), folder(255, 'f');
+    EXPECT_TRUE(claim_file(claims, "contexts/" + file + ".ts", Item{"context group", file}));
+    EXPECT_TRUE(claim_file(claims, folder + "/x.ts", Item{"context group", "x"}));
+    for (const std::string& path : {"contexts/" + file + "g.ts", folder + "f/x.ts"}) {
+        auto refused = claim_file(claims, path, Item{"context group", "y"});
+        ASSERT_FALSE(refused) << path;
+        EXPECT_EQ(refused.error().message, "context group \"y\" would write \"" + path +
+                                               "\", whose name is longer than the 255 bytes that file "
+                                               "systems allow");
+    }
+}
+
 TEST(Claims, IdentifiersCollideWithinOneScopeOnly) {
     Claims claims;
     ASSERT_TRUE(claim_identifier(claims, "types.py", "UserProfile", Item{"type", "user_profile"}));

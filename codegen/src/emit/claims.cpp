@@ -25,6 +25,16 @@ void fold_case_into(std::string& folded, std::string_view text) {
         .toUTF8String(folded);
 }
 
+std::size_t longest_component(std::string_view path) {
+    std::size_t longest = 0;
+    for (std::size_t start = 0; start <= path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return longest;
+}
+
 // Blocks double from the first to the largest: a scope of a few names takes little.
 constexpr std::size_t kFirstTextBlock = 256;
 constexpr std::size_t kLargestTextBlock = 64 * 1024;
@@ -94,6 +104,9 @@ std::string describe(const Item& item) {
 }
 
 Result<void> claim_file(Claims& claims, std::string_view path, const Item& item) {
+    if (longest_component(path) > kLongestFileName)
+        return fail(describe(item) + " would write " + quote(path) + ", whose name is longer than the " +
+                    std::to_string(kLongestFileName) + " bytes that file systems allow");
     fold_case_into(claims.key, path);
     // Kept before the lookup, so that the key is hashed once; a claim that fails leaves its copy unused.
     const std::string_view key = keep(claims.texts, claims.key);

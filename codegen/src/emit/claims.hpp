@@ -60,7 +60,11 @@ struct Claims {
 // while a large model is checked.
 Claims claims_for(const ir::ZolvaIR& ir);
 
-// Two paths that differ only in letter case collide too: case-insensitive file systems overwrite.
+// The longest name of a file or folder that Linux file systems take (NAME_MAX).
+inline constexpr std::size_t kLongestFileName = 255;
+
+// Two paths that differ only in letter case collide too: case-insensitive file systems overwrite. A path
+// with a component longer than a file system takes is refused.
 Result<void> claim_file(Claims& claims, std::string_view path, const Item& item);
 // `scope` names where the identifier lives, as "types.py" or "class ZolvaClient".
 Result<void> claim_identifier(Claims& claims, std::string_view scope, std::string_view identifier,

@@ -1,0 +1,196 @@
+#include "output_folder.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+
+#include "output.hpp"
+
+namespace zolva_generate {
+
+using zolva::FileDescriptor;
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+// 0 or the error number.
+int make_directory(const std::string& dir, std::vector<std::string>& made) {
+    if (::mkdir(dir.c_str(), 0777) == 0) {
+        made.push_back(dir);
+        return 0;
+    }
+    const int failure = errno;
+    struct stat metadata;
+    if (failure != EEXIST || ::stat(dir.c_str(), &metadata) != 0) return failure;
+    return S_ISDIR(metadata.st_mode) ? 0 : ENOTDIR;
+}
+
+// The folder the user named, with its missing ancestors; links on the way are followed.
+int make_with_ancestors(const std::string& dir, std::vector<std::string>& made) {
+    if (has_nul(dir)) return EINVAL;
+    int failure = make_directory(dir, made);
+    const std::string_view parent = parent_of(dir);
+    if (failure == ENOENT && !parent.empty() && parent != dir) {
+        failure = make_with_ancestors(std::string(parent), made);
+        if (failure == 0) failure = make_directory(dir, made);
+    }
+    return failure;
+}
+
+FolderId id_of(int fd) {
+    struct stat metadata;
+    if (::fstat(fd, &metadata) != 0) return {};
+    return {metadata.st_dev, metadata.st_ino};
+}
+
+int failure_of(const Subfolder& folder) {
+    if (folder.fd.get() >= 0) return 0;
+    return folder.failure != 0 ? folder.failure : ENOTDIR;
+}
+
+bool is_regular_at(int folder, const char* name, unsigned char type) {
+    if (type != DT_UNKNOWN) return type == DT_REG;
+    struct stat metadata;
+    return ::fstatat(folder, name, &metadata, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(metadata.st_mode);
+}
+
+}  // namespace
+
+std::string_view special_kind(mode_t mode) {
+    if (S_ISLNK(mode)) return "symbolic link";
+    if (S_ISFIFO(mode)) return "FIFO";
+    if (S_ISCHR(mode)) return "character device";
+    if (S_ISBLK(mode)) return "block device";
+    if (S_ISSOCK(mode)) return "socket";
+    return {};
+}
+
+zolva::Error refusal(std::string_view kind, std::string_view path) {
+    return zolva::make_error("refusing to write through the " + std::string(kind) + " " + std::string(path));
+}
+
+std::string_view parent_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    const std::size_t end = path.find_last_not_of('/', slash);
+    return end == std::string_view::npos ? path.substr(0, 1) : path.substr(0, end + 1);
+}
+
+std::string_view leaf_of(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+OutputFolder::OutputFolder(std::filesystem::path path, bool check) : path_(std::move(path)), check_(check) {
+    subfolders_.emplace("", Subfolder{});
+}
+
+Subfolder& OutputFolder::root() { return subfolders_.find(std::string_view())->second; }
+const Subfolder& OutputFolder::root() const { return subfolders_.find(std::string_view())->second; }
+
+void OutputFolder::open() {
+    Subfolder& folder = root();
+    if (!check_) folder.failure = make_with_ancestors(path_.native(), made_above_);
+    if (folder.failure != 0) return;
+    folder.fd = FileDescriptor{::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd.get() >= 0)
+        folder.id = id_of(folder.fd.get());
+    else if (errno != ENOENT)
+        folder.failure = errno;
+}
+
+void OutputFolder::lock(std::ostream& log) {
+    if (!is_open()) return;
+    const int fd = root().fd.get();
+    const int mode = check_ ? LOCK_SH : LOCK_EX;
+    if (::flock(fd, mode | LOCK_NB) == 0 || errno != EWOULDBLOCK) return;
+    log_line(log, "[zolva] Waiting for another run writing " + path_.string() + "\n");
+    while (::flock(fd, mode) != 0 && errno == EINTR) {
+    }
+}
+
+Subfolder OutputFolder::reach(const Subfolder& parent, std::string_view relative) {
+    Subfolder found;
+    if (parent.fd.get() < 0) {
+        found.failure = parent.failure;
+        found.special = parent.special;
+        found.blocked_at = parent.blocked_at;
+        return found;
+    }
+    const std::string name(leaf_of(relative));
+    found.fd = FileDescriptor{::openat(parent.fd.get(), name.c_str(), kFolderFlags)};
+    if (found.fd.get() >= 0) {
+        found.id = id_of(found.fd.get());
+        return found;
+    }
+    const int failure = errno;
+    if (failure == ENOENT) return found;
+    struct stat metadata;
+    if (::fstatat(parent.fd.get(), name.c_str(), &metadata, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !special_kind(metadata.st_mode).empty()) {
+        found.special = special_kind(metadata.st_mode);
+        found.blocked_at = relative;
+        return found;
+    }
+    found.failure = failure;
+    return found;
+}
+
+const Subfolder& OutputFolder::find(std::string_view relative) {
+    if (auto known = subfolders_.find(relative); known != subfolders_.end()) return known->second;
+    // A map's entries stay where they are while others are added.
+    const Subfolder& parent = find(parent_of(relative));
+    Subfolder found = reach(parent, relative);
+    return subfolders_.emplace(std::string(relative), std::move(found)).first->second;
+}
+
+int OutputFolder::make(std::string_view relative) {
+    if (const Subfolder& found = find(relative); !found.missing() || relative.empty())
+        return found.missing() ? ENOENT : failure_of(found);
+    const std::string_view parent_path = parent_of(relative);
+    if (const int failure = make(parent_path); failure != 0) return failure;
+    const int parent = find(parent_path).fd.get();
+    const std::string name(leaf_of(relative));
+    if (::mkdirat(parent, name.c_str(), 0777) == 0)
+        made_.emplace_back(parent, name);
+    else if (errno != EEXIST)
+        return errno;
+    Subfolder& entry = subfolders_.find(relative)->second;
+    entry = reach(find(parent_path), relative);
+    return entry.special.empty() ? failure_of(entry) : ENOTDIR;
+}
+
+void OutputFolder::sweep(std::string_view relative) {
+    auto entry = subfolders_.find(relative);
+    if (check_ || entry == subfolders_.end() || entry->second.swept || entry->second.fd.get() < 0) return;
+    entry->second.swept = true;
+    const int folder = entry->second.fd.get();
+    // A descriptor of its own, so that reading the entries moves no offset the run relies on.
+    DIR* entries = ::fdopendir(::openat(folder, ".", kFolderFlags));
+    if (entries == nullptr) return;
+    while (const dirent* item = ::readdir(entries)) {
+        const std::string_view name(item->d_name);
+        if (name.starts_with(kTemporaryPrefix) && is_regular_at(folder, item->d_name, item->d_type))
+            ::unlinkat(folder, item->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+void OutputFolder::remove_made_folders() {
+    for (auto made = made_.rbegin(); made != made_.rend(); ++made)
+        ::unlinkat(made->first, made->second.c_str(), AT_REMOVEDIR);
+    for (auto made = made_above_.rbegin(); made != made_above_.rend(); ++made) ::rmdir(made->c_str());
+    keep_made_folders();
+}
+
+void OutputFolder::keep_made_folders() {
+    made_.clear();
+    made_above_.clear();
+}
+
+}  // namespace zolva_generate
