@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "compare_pool.hpp"
@@ -69,12 +70,18 @@ std::string key_of(const Subfolder& folder, std::string_view name, std::string_v
 // Where each file goes; a refused path is never looked at.
 std::vector<FileSpot> find_spots(OutputFolder& folder, std::span<const zolva::emit::EmittedFile> files) {
     std::vector<FileSpot> spots(files.size());
+    std::optional<std::string_view> last_parent;
+    int last_fd = -1;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& path = files[i].path;
         if (!check_emitted_path(path)) continue;
-        const std::string_view parent = parent_of(path);
-        folder.sweep(parent);
-        spots[i] = {folder.find(parent).fd.get(), leaf_of(path)};
+        // A target's files come folder by folder.
+        if (const std::string_view parent = parent_of(path); parent != last_parent) {
+            last_fd = folder.find(parent).fd.get();
+            folder.sweep(parent);
+            last_parent = parent;
+        }
+        spots[i] = {last_fd, leaf_of(path)};
     }
     return spots;
 }
