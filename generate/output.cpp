@@ -86,26 +86,33 @@ std::vector<FileSpot> find_spots(OutputFolder& folder, std::span<const zolva::em
     return spots;
 }
 
-std::string temporary_name(OutputTree& tree) {
-    return std::string(kTemporaryPrefix) + tree.run_id + "-" + std::to_string(tree.temporaries++);
+std::string temporary_name(const OutputTree& tree, std::size_t number) {
+    return std::string(kTemporaryPrefix) + tree.run_id + "-" + std::to_string(number);
 }
 
-void remove_temporary(const PendingFile& file) {
-    if (!file.temporary.empty()) ::unlinkat(file.folder, file.temporary.c_str(), 0);
+void remove_temporary(const OutputTree& tree, const PendingFile& file) {
+    if (file.live) ::unlinkat(file.folder, temporary_name(tree, file.number).c_str(), 0);
+}
+
+std::size_t pending_hash(FolderId id, std::string_view name) {
+    return std::hash<std::string_view>{}(name) ^ (std::hash<ino_t>{}(id.inode) * 31 + id.device);
 }
 
 // A later target's file replaces what an earlier one meant for the same path.
-void drop_pending(OutputTree& tree, std::string_view key) {
-    auto earlier = tree.pending_at.find(key);
-    if (earlier == tree.pending_at.end()) return;
-    PendingFile& file = tree.pending[earlier->second];
-    remove_temporary(file);
-    file.temporary.clear();
+void drop_pending(OutputTree& tree, FolderId id, std::string_view name) {
+    const auto [first, last] = tree.pending_at.equal_range(pending_hash(id, name));
+    for (auto earlier = first; earlier != last; ++earlier)
+        if (PendingFile& file = tree.pending[earlier->second];
+            file.live && file.id == id && leaf_of(file.path) == name) {
+            remove_temporary(tree, file);
+            file.live = false;
+        }
 }
 
-void add_pending(OutputTree& tree, std::string key, PendingFile file) {
-    drop_pending(tree, key);
-    tree.pending_at.insert_or_assign(std::move(key), tree.pending.size());
+void add_pending(OutputTree& tree, PendingFile file) {
+    const std::string_view name = leaf_of(file.path);
+    drop_pending(tree, file.id, name);
+    tree.pending_at.emplace(pending_hash(file.id, name), tree.pending.size());
     tree.pending.push_back(std::move(file));
 }
 
@@ -138,32 +145,30 @@ Result<void> make_parent(OutputFolder& folder, std::string_view parent, const st
     return fail(zolva::os_error(failure), "mkdir " + std::string(parent_of(joined)));
 }
 
-// Writes the file's text to a temporary file beside its path; the key it is known by, for the tables.
-Result<std::string> write_file(OutputTree& tree, OutputFolder& folder, const zolva::emit::EmittedFile& file,
-                               const std::string& output_dir, std::string joined, OnDisk state) {
+// Writes the file's text to a temporary file beside its path.
+Result<void> write_file(OutputTree& tree, OutputFolder& folder, const zolva::emit::EmittedFile& file,
+                        const std::string& output_dir, const std::string& joined, OnDisk state) {
     const std::string_view parent = parent_of(file.path);
     const std::string_view name = leaf_of(file.path);
     if (state == OnDisk::Same) {
-        std::string key = key_of(folder.find(parent), name, joined);
-        drop_pending(tree, key);
-        return key;
+        drop_pending(tree, folder.find(parent).id, name);
+        return {};
     }
-    if (auto made = make_parent(folder, parent, output_dir, joined); !made) return zolva::pass_on(made);
+    if (auto made = make_parent(folder, parent, output_dir, joined); !made) return made;
     const Subfolder& into = folder.find(parent);
     struct stat replaced;
     const bool replacing = state == OnDisk::Different &&
                            ::fstatat(into.fd.get(), name.data(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISREG(replaced.st_mode);
-    PendingFile pending{into.fd.get(), temporary_name(tree), std::string(name), std::move(joined)};
-    if (const int failure = tree.disk.write_new_file(pending.folder, pending.temporary, file.contents,
-                                                     replacing ? &replaced : nullptr);
+    PendingFile pending{into.fd.get(), into.id, file.path, tree.pending.size(), &folder};
+    if (const int failure = tree.disk.write_new_file(pending.folder, temporary_name(tree, pending.number),
+                                                     file.contents, replacing ? &replaced : nullptr);
         failure != 0) {
-        remove_temporary(pending);
-        return fail(zolva::os_error(failure), "write " + pending.shown);
+        remove_temporary(tree, pending);
+        return fail(zolva::os_error(failure), "write " + joined);
     }
-    std::string key = key_of(into, name, pending.shown);
-    add_pending(tree, key, std::move(pending));
-    return key;
+    add_pending(tree, std::move(pending));
+    return {};
 }
 
 // In check mode a path met earlier in the run is compared with what the run meant for it then.
@@ -188,21 +193,20 @@ Result<void> handle_file(OutputTree& tree, OutputFolder& folder, std::string_vie
     auto state = reachable_state(tree, folder, file.path, output_dir, spot, on_disk, joined);
     if (!state) return zolva::pass_on(state);
     ++tree.files;
-    std::string key;
     if (tree.check) {
-        key = key_of(folder.find(parent_of(file.path)), leaf_of(file.path), joined);
+        std::string key = key_of(folder.find(parent_of(file.path)), leaf_of(file.path), joined);
         if (const OnDisk checked = check_file(tree, key, std::move(file.contents), *state);
             checked != OnDisk::Same) {
             ++tree.changed;
             lines.append(check_verb(checked)).append(target).append(" -> ").append(file.path).append("\n");
         }
-    } else {
-        auto written = write_file(tree, folder, file, output_dir, std::move(joined), *state);
-        if (!written) return zolva::pass_on(written);
-        key = std::move(*written);
-        lines.append("[zolva] ").append(target).append(" -> ").append(file.path).append("\n");
+        if (tree.prune) tree.written.insert(std::move(key));
+        return {};
     }
-    if (tree.prune) tree.written.insert(std::move(key));
+    if (auto written = write_file(tree, folder, file, output_dir, joined, *state); !written) return written;
+    lines.append("[zolva] ").append(target).append(" -> ").append(file.path).append("\n");
+    if (tree.prune)
+        tree.written.insert(key_of(folder.find(parent_of(file.path)), leaf_of(file.path), joined));
     return {};
 }
 
@@ -212,7 +216,7 @@ OutputTree::OutputTree(bool check, bool prune, DiskWrites& disk)
     : check(check), prune(prune), disk(disk), run_id(new_run_id()) {}
 
 OutputTree::~OutputTree() {
-    for (const PendingFile& file : pending) remove_temporary(file);
+    for (const PendingFile& file : pending) remove_temporary(*this, file);
     for (OutputFolder& folder : folders) folder.remove_made_folders();
 }
 
@@ -289,10 +293,13 @@ Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emi
 
 Result<void> commit(OutputTree& tree) {
     for (PendingFile& file : tree.pending) {
-        if (file.temporary.empty()) continue;
-        if (const int failure = tree.disk.rename(file.folder, file.temporary, file.name); failure != 0)
-            return fail(zolva::os_error(failure), "write " + file.shown);
-        file.temporary.clear();
+        if (!file.live) continue;
+        const std::string temporary = temporary_name(tree, file.number);
+        if (const int failure = tree.disk.rename(file.folder, temporary, std::string(leaf_of(file.path)));
+            failure != 0)
+            return fail(zolva::os_error(failure),
+                        "write " + joined_path(file.owner->path().native(), file.path));
+        file.live = false;
     }
     tree.pending.clear();
     tree.pending_at.clear();

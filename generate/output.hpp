@@ -25,10 +25,12 @@ namespace zolva_generate {
 
 // A changed file written to a temporary file beside it, to be renamed into place.
 struct PendingFile {
-    int folder = -1;        // the descriptor of its folder, which its OutputFolder holds open
-    std::string temporary;  // empty once renamed or dropped
-    std::string name;
-    std::string shown;  // the joined path, for messages
+    int folder = -1;  // the descriptor of its folder, which its OutputFolder holds open
+    FolderId id;      // and that folder's identity
+    std::string path;
+    std::size_t number = 0;  // of its temporary file
+    const OutputFolder* owner = nullptr;
+    bool live = true;  // neither renamed into place nor dropped yet
 };
 
 using TextSet = std::unordered_set<std::string, zolva::TextHash, std::equal_to<>>;
@@ -52,14 +54,13 @@ struct OutputTree {
     DiskWrites& disk;
     std::deque<OutputFolder> folders;  // in order of first use
     std::vector<std::pair<std::filesystem::path, OutputFolder*>> folder_names;
-    std::vector<PendingFile> pending;     // in order of writing
-    TextMap<std::size_t> pending_at;      // file -> its place in `pending`
-    TextMap<std::string> check_contents;  // check mode: file -> text meant for it
-    TextSet written;                      // with prune: every file of this run
+    std::deque<PendingFile> pending;                               // in order of writing
+    std::unordered_multimap<std::size_t, std::size_t> pending_at;  // hash of folder and name -> place
+    TextMap<std::string> check_contents;                           // check mode: file -> text meant for it
+    TextSet written;                                               // with prune: every file of this run
     std::size_t files = 0;
     std::size_t changed = 0;
     std::string run_id;  // in the temporary files' names
-    std::size_t temporaries = 0;
 };
 
 // The output directory and a relative path, with one "/" between them unless the directory is empty or

@@ -273,7 +273,7 @@ TEST(WriteQueue, WritesNothingAfterAFailedWrite) {
         writes.push(output_of("fourth", temp.path() / "fourth", "d.ts"));
     }
     ASSERT_EQ(tree.pending.size(), 1u);
-    EXPECT_EQ(tree.pending[0].name, "a.ts");
+    EXPECT_EQ(tree.pending[0].path, "a.ts");
     ASSERT_TRUE(zolva_generate::commit(tree));
     EXPECT_EQ(read_text(temp.path() / "first" / "a.ts"), "text of a.ts");
     EXPECT_FALSE(fs::exists(temp.path() / "third"));
