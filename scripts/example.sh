@@ -4,5 +4,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" build
+BUILD_TARGETS=zolva-generate bash "$root/scripts/build.sh" build
 "$root/build/generate/zolva-generate" --config "$root/examples/todo/zolva.toml"

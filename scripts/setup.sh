@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need; quick when all are present.
+# Installs the Debian packages that building the tool needs, and with `test` those the tests need too;
+# quick when all are present.
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ pkg-config
-    libcli11-dev libtomlplusplus-dev libtsl-ordered-map-dev libicu-dev libgtest-dev
-    clang-16 libclang-rt-16-dev
-    strace util-linux
-    nodejs npm python3
-    cargo rustc
-    librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
-    librust-tokio-dev librust-tokio-macros-dev
-)
+# What building the tool needs; `setup.sh test` adds what the tests need.
+packages=(cmake ninja-build g++ pkg-config libcli11-dev libtomlplusplus-dev libtsl-ordered-map-dev libicu-dev)
+if [[ "${1:-}" == test ]]; then
+    packages+=(
+        libgtest-dev
+        clang-16 libclang-rt-16-dev
+        strace util-linux
+        nodejs npm python3
+        cargo rustc
+        librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
+        librust-tokio-dev librust-tokio-macros-dev
+    )
+fi
 
 missing=()
 for package in "${packages[@]}"; do
