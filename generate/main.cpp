@@ -3,7 +3,9 @@
 #include <iostream>
 #include <string>
 
+#include "emit/target.hpp"
 #include "error.hpp"
+#include "join.hpp"
 #include "run.hpp"
 #include "utf8.hpp"
 #include "watch.hpp"
@@ -25,9 +27,38 @@ CLI::Option* add_single(CLI::App& app, const std::string& names, std::string& va
         ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
 }
 
+// An option's exclusions read as a note after its description, not as words beside its name.
+class HelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        const std::string opts = CLI::Formatter::make_option_opts(option);
+        if (option->get_excludes().empty()) return opts;
+        return opts.substr(0, opts.find(" " + get_label("Excludes") + ":"));
+    }
+    std::string make_option_desc(const CLI::Option* option) const override {
+        std::string description = CLI::Formatter::make_option_desc(option);
+        for (const CLI::Option* excluded : option->get_excludes())
+            description += " (not with " + excluded->get_name() + ")";
+        return description;
+    }
+};
+
+// After the options: the names `--target` takes, and where the guide is.
+std::string help_footer() {
+    std::vector<std::string> names;
+    for (const zolva::emit::TargetEntry& entry : zolva::emit::registered_targets())
+        names.emplace_back(entry.name);
+    return "Targets: " + zolva::join(names, ", ") +
+           "\n  react, vue and svelte bring stage1; react brings channels when the IR has channels\n\n"
+           "Guide: man zolva-generate, or README.md and docs/ (configuration.md, targets.md, ir.md) in the "
+           "zolva-generate sources";
+}
+
 // The parsed command line, or the exit status when the process ends here (help or a usage error).
 std::expected<zolva_generate::Cli, int> parse_command_line(int argc, char** argv) {
     CLI::App app{"Zolva code generator — consumes Zolva IR; emits typed clients.", "zolva-generate"};
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.footer(help_footer());
     std::string config = "zolva.toml", output, target, from_json;
     add_single(app, "-c,--config", config, "Path to the codegen config file", "CONFIG")
         ->capture_default_str();

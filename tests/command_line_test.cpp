@@ -32,6 +32,25 @@ TEST(CommandLine, HelpGoesToStandardOutput) {
     }
 }
 
+// After the options come the target names and where the guide is; an exclusion reads as a note.
+TEST(CommandLine, HelpNamesTheTargetsAndTheGuide) {
+    TempDir dir;
+    Outcome run = run_generate({"--help"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    const Lines lines = lines_of(run.out);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(
+        Lines(lines.end() - 4, lines.end()),
+        (Lines{"Targets: stage1, react, vue, svelte, channels, python, rust",
+               "  react, vue and svelte bring stage1; react brings channels when the IR has channels", "",
+               "Guide: man zolva-generate, or README.md and docs/ (configuration.md, targets.md, ir.md) in "
+               "the zolva-generate sources"}));
+    EXPECT_NE(run.out.find("Write nothing; exit 1 when any generated file would change (not with --watch)\n"),
+              std::string::npos);
+    EXPECT_NE(run.out.find("the paths of `watch` in config (not with --check)\n"), std::string::npos);
+    EXPECT_EQ(run.out.find("Excludes"), std::string::npos);
+}
+
 struct Misuse {
     std::string name;
     std::vector<std::string> args;
