@@ -13,7 +13,7 @@
 namespace zolva {
 
 Error wrap(Error inner, std::string message) {
-    Error outer{std::move(message), {}};
+    Error outer{std::move(message), {}, std::move(inner.hint)};
     outer.causes.reserve(inner.causes.size() + 1);
     outer.causes.push_back(std::move(inner.message));
     for (auto& cause : inner.causes) outer.causes.push_back(std::move(cause));
@@ -88,25 +88,39 @@ void append_escaped(std::string& out, UChar32 c, std::string_view bytes) {
 
 }  // namespace
 
+Error with_hint(Error error, std::string hint) {
+    error.hint = std::move(hint);
+    return error;
+}
+
+namespace {
+
+void append_causes(std::string& out, const std::vector<std::string>& causes) {
+    if (causes.empty()) return;
+    out += "\nCaused by:\n";
+    if (causes.size() == 1) {
+        out += "    ";
+        append_indented(out, causes.front(), "    ");
+        return;
+    }
+    for (std::size_t i = 0; i < causes.size(); ++i) {
+        std::ostringstream index;
+        index << std::setw(5) << i << ": ";
+        out += index.str();
+        append_indented(out, causes[i], "       ");
+    }
+}
+
+}  // namespace
+
 std::string format_report(const Error& error) {
-    std::size_t size = error.message.size() + 32;
+    std::size_t size = error.message.size() + error.hint.size() + 32;
     for (const auto& cause : error.causes) size += cause.size() + 16;
     std::string out;
     out.reserve(size);
     out.append("Error: ").append(error.message).append("\n");
-    if (error.causes.empty()) return out;
-    out += "\nCaused by:\n";
-    if (error.causes.size() == 1) {
-        out += "    ";
-        append_indented(out, error.causes.front(), "    ");
-        return out;
-    }
-    for (std::size_t i = 0; i < error.causes.size(); ++i) {
-        std::ostringstream index;
-        index << std::setw(5) << i << ": ";
-        out += index.str();
-        append_indented(out, error.causes[i], "       ");
-    }
+    append_causes(out, error.causes);
+    if (!error.hint.empty()) out.append("Hint: ").append(error.hint).append("\n");
     return out;
 }
 

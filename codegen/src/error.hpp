@@ -10,10 +10,12 @@
 
 namespace zolva {
 
-// An outermost message and its causes, outermost first.
+// An outermost message and its causes, outermost first; and for a common failure, one line that says
+// what to do, which stays with the error however often it is wrapped.
 struct Error {
     std::string message;
     std::vector<std::string> causes;
+    std::string hint = {};
 };
 
 template <typename T>
@@ -58,7 +60,11 @@ Result<T> context(Result<T> result, const Describe& describe) {
 // A name as messages quote it: in double quotes, with backslash and \u{hex} escapes.
 std::string quote(std::string_view text);
 
-// The report the process writes to standard error on failure.
+// The error with `hint` as its line of what to do.
+Error with_hint(Error error, std::string hint);
+
+// The report the process writes to standard error on failure: the message and its causes, then the hint
+// on a line of its own.
 std::string format_report(const Error& error);
 
 }  // namespace zolva

@@ -69,6 +69,15 @@ TEST(Wrap, PutsTheOldMessageFirstAmongTheCauses) {
     EXPECT_EQ(outer.causes, (std::vector<std::string>{"middle", "innermost"}));
 }
 
+// The line of what to do comes last, after the causes or after the message alone, however often the
+// error was wrapped.
+TEST(FormatReport, TheHintIsTheLastLineAndSurvivesWrapping) {
+    const Error inner = with_hint(make_error("spawning it"), "set `python` under the source table");
+    EXPECT_EQ(format_report(inner), "Error: spawning it\nHint: set `python` under the source table\n");
+    EXPECT_EQ(format_report(wrap(inner, "outer")),
+              "Error: outer\n\nCaused by:\n    spawning it\nHint: set `python` under the source table\n");
+}
+
 TEST(OsError, IsTheSystemDescriptionAndTheNumber) {
     EXPECT_EQ(os_error(ENOENT).message, "No such file or directory (os error 2)");
     EXPECT_EQ(os_error(std::make_error_code(std::errc::permission_denied)).message,
