@@ -46,6 +46,12 @@ Result<fs::path> config_directory(const fs::path& path) {
     return parent.empty() ? fs::path(".") : parent;
 }
 
+fs::path absolute_path(const fs::path& path) {
+    std::error_code code;
+    fs::path absolute = fs::absolute(path, code);
+    return code ? path : absolute.lexically_normal();
+}
+
 Result<fs::path> current_directory() {
     std::error_code code;
     fs::path current = fs::current_path(code);
@@ -138,6 +144,29 @@ std::vector<fs::path> output_folders(std::span<const std::string> names, const S
     return folders;
 }
 
+// A target that an adapter of the run implies owns its files for pruning whether or not the run has it
+// this time: the channel files of a backend that dropped its last channel are stale.
+void own_implied_targets(OutputTree& tree, std::span<const std::string> names, const Setup& setup) {
+    for (const std::string& name : names) {
+        const zolva::emit::TargetEntry* entry = zolva::emit::find_target(name);
+        if (!entry) continue;
+        for (const std::string_view implied : {entry->implies_first, entry->implies_with_channels}) {
+            if (implied.empty() || std::ranges::find(names, implied) != names.end()) continue;
+            const zolva::emit::TargetEntry* owner = zolva::emit::find_target(implied);
+            add_owned_paths(tree, output_folder(owner->folder, setup), owner->factory()->owned_paths());
+        }
+    }
+}
+
+// A check of no file must not pass for one that found everything current.
+zolva::Error nothing_to_check(const Cli& cli, const Setup& setup) {
+    const zolva::Error error =
+        zolva::make_error("nothing to check: the run has no target that writes a file");
+    if (setup.config_found) return zolva::with_hint(error, "list the targets in `targets` or with -t");
+    return zolva::with_hint(error, "no configuration file at " + absolute_path(cli.config).string() +
+                                       ", so the built-in configuration, which lists no targets, was used");
+}
+
 // The closing line of a check, and whether the output is current.
 Outcome report_check(const OutputTree& tree, std::ostream& log) {
     if (tree.changed == 0) {
@@ -155,13 +184,17 @@ Result<Setup> load_setup(const Cli& cli) {
     struct stat metadata;
     const bool exists = ::stat(cli.config.c_str(), &metadata) == 0;
     if (!exists && !cli.from_json)
-        return fail("config not found: " + cli.config.string() + " (pass --from-json to skip fetch)");
+        return std::unexpected(
+            zolva::with_hint(zolva::make_error("config not found: " + cli.config.string() +
+                                               " (pass --from-json to skip fetch)"),
+                             "looked for " + absolute_path(cli.config).string() +
+                                 "; run where the configuration file is, or name it with -c"));
     auto config = exists ? read_config_file(cli.config) : zolva::config::builtin_default_config();
     if (!config) return pass_on(config);
     apply_overrides(*config, cli);
     auto base_dir = exists ? config_directory(cli.config) : current_directory();
     if (!base_dir) return pass_on(base_dir);
-    return Setup{std::move(*config), std::move(*base_dir)};
+    return Setup{std::move(*config), std::move(*base_dir), exists};
 }
 
 std::vector<std::string> split_targets(std::string_view text) {
@@ -207,13 +240,16 @@ Result<Outcome> run(const Cli& cli, std::ostream& log) {
     log_line(log, "[zolva] Targets: " + zolva::join(targets, ", ") + "\n");
     if (auto shared = zolva::emit::claim_index_exports(*ir, targets); !shared) return pass_on(shared);
     OutputTree tree(cli.check, cli.prune || setup->config.prune);
-    open_output_folders(tree, output_folders(targets, *setup), log);
+    const std::vector<fs::path> folders = output_folders(targets, *setup);
+    open_output_folders(tree, folders, log);
+    if (tree.prune) own_implied_targets(tree, targets, *setup);
     if (auto generated = generate_targets(targets, *ir, *setup, tree, log); !generated)
         return pass_on(generated);
     if (!tree.check)
         if (auto committed = commit(tree); !committed) return pass_on(committed);
     if (tree.prune)
         if (auto pruned = prune_stale_files(tree, log); !pruned) return pass_on(pruned);
+    if (tree.check && folders.empty()) return std::unexpected(nothing_to_check(cli, *setup));
     if (tree.check) return report_check(tree, log);
     log_line(log, "[zolva] Generation complete.\n");
     return Outcome::Complete;

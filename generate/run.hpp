@@ -33,6 +33,7 @@ enum class Outcome { Complete, UpToDate, OutOfDate };
 struct Setup {
     zolva::config::Config config;
     std::filesystem::path base_dir;
+    bool config_found = true;  // false: the built-in configuration
 };
 
 // Reads the configuration file (or takes the built-in default when it is missing and the IR comes

@@ -60,9 +60,42 @@ TEST(Generate, WithoutConfigurationOrIrFileFailsAtOnce) {
     TempDir dir;
     Outcome run = run_generate({}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Error: config not found: zolva.toml (pass --from-json to skip fetch)\n");
+    EXPECT_EQ(run.err,
+              "Error: config not found: zolva.toml (pass --from-json to skip fetch)\nHint: looked for " +
+                  (fs::canonical(dir.path()) / "zolva.toml").string() +
+                  "; run where the configuration file is, or name it with -c\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(files_under(dir.path()), Lines{});
+}
+
+// A check that would check nothing fails, with or without a configuration file; a normal run of no
+// target still passes.
+TEST(Generate, ACheckOfNoTargetFails) {
+    TempDir temp;
+    const fs::path dir = fs::canonical(temp.path());
+    write_text(dir / "ir.kdl", kIrWithChannel);
+    write_text(dir / "empty.toml", "targets = []\n");
+    const std::string failure = "Error: nothing to check: the run has no target that writes a file";
+    const struct {
+        Lines args;
+        std::string hint;
+    } cases[] = {
+        {{"-c", "zolva.tml", "--from-json", "ir.kdl", "--check", "--prune"},
+         "Hint: no configuration file at " + (dir / "zolva.tml").string() +
+             ", so the built-in configuration, which lists no targets, was used"},
+        {{"-c", "empty.toml", "--from-json", "ir.kdl", "--check"},
+         "Hint: list the targets in `targets` or with -t"},
+    };
+    for (const auto& one : cases) {
+        Outcome run = run_generate(one.args, dir);
+        EXPECT_EQ(run.status, 1) << one.hint;
+        const Lines lines = lines_of(run.err);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{failure, one.hint}));
+    }
+    Outcome normal = run_generate({"-c", "empty.toml", "--from-json", "ir.kdl"}, dir);
+    EXPECT_EQ(normal.status, 0);
+    EXPECT_EQ(lines_of(normal.err).back(), "[zolva] Generation complete.");
 }
 
 TEST(Generate, WithoutConfigurationUsesTheDefaultAndTheCurrentDirectory) {

@@ -236,6 +236,29 @@ TEST(Prune, AOneTargetRunLeavesTheOtherTargetsOfASharedFolderAlone) {
     EXPECT_EQ(snapshot(project.out()), before);
 }
 
+// The channel files react implied while the backend had a channel stay owned by a react run once the last
+// channel is gone, so a check lists them and a prune removes them; a run without react keeps them.
+TEST(Prune, TheFilesOfATargetAnAdapterImpliesGoWithItsLastChannel) {
+    Project project("output = \"out\"\ntargets = [\"react\"]\n",
+                    std::string(kIr) + "channel news {\n    pascal-name News\n    django-message Pong\n}\n");
+    ASSERT_EQ(project.run().status, 0);
+    ASSERT_TRUE(fs::exists(project.out() / "channels.ts"));
+    write_text(project.dir.path() / "ir.kdl", kIr);
+    Outcome stage1 = project.run({"--prune", "-t", "stage1"});
+    EXPECT_EQ(stage1.status, 0);
+    EXPECT_TRUE(fs::exists(project.out() / "channels.hooks.tsx"));
+    Outcome check = project.run({"--check", "--prune"});
+    EXPECT_EQ(check.status, 1);
+    const Lines checked = lines_of(check.err);
+    ASSERT_GE(checked.size(), 3u);
+    EXPECT_EQ(Lines(checked.end() - 3, checked.end()),
+              (Lines{"[zolva] would remove channels.hooks.tsx", "[zolva] would remove channels.ts",
+                     "[zolva] Out of date: 3 of 7 file(s) would change."}));
+    EXPECT_EQ(project.run({"--prune"}).status, 0);
+    EXPECT_FALSE(fs::exists(project.out() / "channels.ts"));
+    EXPECT_FALSE(fs::exists(project.out() / "channels.hooks.tsx"));
+}
+
 TEST(Prune, LeavesARunInANestedFolderAlone) {
     Project project;
     ASSERT_EQ(project.run({"-t", "vue", "-o", "out/vue"}).status, 0);
