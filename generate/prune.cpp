@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "emit/banner.hpp"
+#include "emit/target.hpp"
 #include "file_descriptor.hpp"
 #include "output.hpp"
 
@@ -29,11 +29,7 @@ bool carries_banner(int folder, const char* name) {
     char buffer[4096];
     const ssize_t count = read_up_to(file.get(), buffer, sizeof buffer);
     if (count <= 0) return false;
-    std::string_view head(buffer, static_cast<std::size_t>(count));
-    std::size_t end = 0;
-    for (int line = 0; line < 3 && end < head.size(); ++line)
-        end = std::min(head.find('\n', end), head.size()) + 1;
-    return head.substr(0, end).find(zolva::emit::kBanner) != std::string_view::npos;
+    return zolva::emit::carries_banner(std::string_view(buffer, static_cast<std::size_t>(count)));
 }
 
 unsigned char type_at(int folder, const dirent& entry) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "emit/banner.hpp"
 #include "emit/claims.hpp"
 #include "emit/selection.hpp"
 #include "emit/target.hpp"
@@ -97,6 +98,13 @@ Result<void> claim_index_exports(const ir::ZolvaIR& ir, std::span<const std::str
         }
     }
     return {};
+}
+
+bool carries_banner(std::string_view head) {
+    std::size_t end = 0;
+    for (int line = 0; line < 3 && end < head.size(); ++line)
+        end = std::min(head.find('\n', end), head.size()) + 1;
+    return head.substr(0, end).find(kBanner) != std::string_view::npos;
 }
 
 }  // namespace zolva::emit

@@ -58,6 +58,8 @@ std::vector<std::string> complete_targets(std::vector<std::string> targets, bool
 bool is_owned_path(std::span<const std::string_view> patterns, std::string_view path);
 // Whether a folder relative to the output folder may hold owned paths: some pattern reaches below it.
 bool may_hold_owned_paths(std::span<const std::string_view> patterns, std::string_view folder);
+// Whether the start of a file carries the generator's banner in one of its first three lines.
+bool carries_banner(std::string_view head);
 
 // Fails when two targets of the list export one identifier through the stage 1 index, which then
 // cannot compile: the names the index re-exports are one scope.
