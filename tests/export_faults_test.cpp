@@ -315,7 +315,7 @@ TEST_P(Floods, AreQuotedByTheirEnds) {
     EXPECT_EQ(run.err, kFetching + "\nError: FastAPI IR export failed (exit Some(1))\n--- stderr ---\n" +
                            GetParam().err + "\n--- stdout ---\n" + GetParam().out + "\n");
     EXPECT_EQ(files_under(project.dir), (Lines{"export.sh", "ir.kdl", "zolva.toml"}));
-#ifndef __SANITIZE_ADDRESS__
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(run.peak_kib, GetParam().peak_kib);
 #endif
 }
@@ -338,6 +338,21 @@ INSTANTIATE_TEST_SUITE_P(
                                     kPartial.size() + kFlood, std::string(8192, 'o')),
                             800'000}),
     [](const ::testing::TestParamInfo<Flood>& info) { return info.param.name; });
+
+// Standard output that outgrows the memory the generator may take ends the export with a report, not a
+// crash.
+TEST(ExportFloods, BeyondTheMemoryAtHandFailTheExport) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers need more address space than the limit leaves";
+#endif
+    Project project("exec head -c 2000000000 /dev/zero\n");
+    Outcome run = run_program("sh", {"-c", "ulimit -v 600000; exec \"$0\"", ZOLVA_GENERATE_BIN}, project.dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, kFetching +
+                           "\nError: reading the output of FastAPI IR export\n\nCaused by:\n"
+                           "    Cannot allocate memory (os error 12)\n");
+    EXPECT_EQ(files_under(project.dir), (Lines{"export.sh", "ir.kdl", "zolva.toml"}));
+}
 
 }  // namespace
 }  // namespace zolva::e2e

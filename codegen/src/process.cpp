@@ -14,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -199,16 +200,22 @@ std::expected<pid_t, int> start(Launch& launch, const Pipe& out, const Pipe& err
     return pid;
 }
 
-// Reads what the pipe holds straight into the free room at the end of `sink`, making room first.
+// Reads what the pipe holds straight into the free room at the end of `sink`, making room first; room
+// that cannot be had is the error ENOMEM.
 ssize_t read_into(int fd, std::string& sink) {
     constexpr std::size_t kLeastRoom = 65536;
     const std::size_t used = sink.size();
     ssize_t count = 0;
-    sink.resize_and_overwrite(std::max(sink.capacity(), used + kLeastRoom),
-                              [&](char* data, std::size_t size) {
-                                  count = ::read(fd, data + used, size - used);
-                                  return used + static_cast<std::size_t>(std::max<ssize_t>(count, 0));
-                              });
+    try {
+        sink.resize_and_overwrite(std::max(sink.capacity(), used + kLeastRoom),
+                                  [&](char* data, std::size_t size) {
+                                      count = ::read(fd, data + used, size - used);
+                                      return used + static_cast<std::size_t>(std::max<ssize_t>(count, 0));
+                                  });
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return -1;
+    }
     return count;
 }
 
