@@ -18,6 +18,7 @@
 #include "file_descriptor.hpp"
 #include "ir_references.hpp"
 #include "join.hpp"
+#include "stop_signals.hpp"
 #include "utf8.hpp"
 #include "write_queue.hpp"
 
@@ -86,11 +87,21 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-Result<zolva::ir::ZolvaIR> load_ir(const Cli& cli, const Setup& setup, std::ostream& log) {
-    if (!cli.from_json) {
-        log_line(log, "[zolva] Fetching schema...\n");
-        return zolva::fetch::fetch_schema(setup.config, setup.base_dir);
+// Without a stop descriptor of the caller's, SIGINT and SIGTERM are caught while the export runs, so
+// that they end its process group too; before and after it they end the process as they always do.
+Result<zolva::ir::ZolvaIR> fetch_ir(const Setup& setup, int stop_fd, std::ostream& log) {
+    std::optional<StopSignals> own;
+    if (stop_fd < 0) {
+        auto installed = StopSignals::install();
+        if (!installed) return pass_on(installed);
+        stop_fd = own.emplace(std::move(*installed)).fd();
     }
+    log_line(log, "[zolva] Fetching schema...\n");
+    return zolva::fetch::fetch_schema(setup.config, setup.base_dir, stop_fd);
+}
+
+Result<zolva::ir::ZolvaIR> load_ir(const Cli& cli, const Setup& setup, int stop_fd, std::ostream& log) {
+    if (!cli.from_json) return fetch_ir(setup, stop_fd, log);
     const fs::path ir_path = setup.base_dir / *cli.from_json;
     log_line(log, "[zolva] Reading IR from " + ir_path.string() + "\n");
     auto text = zolva::context(read_text_file(ir_path), "read " + ir_path.string());
@@ -226,10 +237,10 @@ Result<std::string> read_text_file(const fs::path& path) {
     return text;
 }
 
-Result<Outcome> run(const Cli& cli, std::ostream& log) {
+Result<Outcome> run(const Cli& cli, std::ostream& log, int stop_fd) {
     auto setup = load_setup(cli);
     if (!setup) return pass_on(setup);
-    auto ir = load_ir(cli, *setup, log);
+    auto ir = load_ir(cli, *setup, stop_fd, log);
     if (!ir) return pass_on(ir);
     log_line(log, "[zolva] Loaded " + std::to_string(ir->functions.size()) + " function(s), " +
                       std::to_string(ir->contexts.size()) + " context group(s), " +

@@ -47,6 +47,8 @@ std::vector<std::string> split_targets(std::string_view text);
 zolva::Result<std::string> read_text_file(const std::filesystem::path& path);
 
 // One generation run, or with `check` one comparison of what it would write; progress lines go to `log`.
-zolva::Result<Outcome> run(const Cli& cli, std::ostream& log);
+// `stop_fd`, a descriptor that SIGINT and SIGTERM make readable, ends the export at once; without one
+// the run catches the two signals itself while the export runs.
+zolva::Result<Outcome> run(const Cli& cli, std::ostream& log, int stop_fd = -1);
 
 }  // namespace zolva_generate

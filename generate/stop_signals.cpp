@@ -1,6 +1,7 @@
 #include "stop_signals.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -38,6 +39,11 @@ StopSignals::~StopSignals() {
     if (!active_) return;
     for (int i = 0; i < 2; ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
     g_write_fd = -1;
+}
+
+bool StopSignals::requested() const {
+    pollfd polled{fd(), POLLIN, 0};
+    return ::poll(&polled, 1, 0) > 0;
 }
 
 zolva::Result<StopSignals> StopSignals::install() {

@@ -17,6 +17,8 @@ public:
     ~StopSignals();  // the previous handling comes back
 
     int fd() const { return read_end_.get(); }
+    // Whether a signal has come; `fd()` stays readable.
+    bool requested() const;
 
 private:
     StopSignals(zolva::FileDescriptor read_end, zolva::FileDescriptor write_end);

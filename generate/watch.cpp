@@ -49,8 +49,12 @@ std::string change_line(const std::vector<fs::path>& paths) {
     return line + "; running again\n";
 }
 
-void run_and_report(const Cli& cli, std::ostream& log) {
-    if (auto ran = run(cli, log); !ran) log_line(log, zolva::format_report(ran.error()));
+// False when a stop signal came during the run: the watch then ends without reporting what it cut short.
+bool run_and_report(const Cli& cli, std::ostream& log, const StopSignals& stop) {
+    auto ran = run(cli, log, stop.fd());
+    if (stop.requested()) return false;
+    if (!ran) log_line(log, zolva::format_report(ran.error()));
+    return true;
 }
 
 }  // namespace
@@ -78,7 +82,7 @@ Result<void> watch(const Cli& cli, std::ostream& log) {
     WatchList list = watch_list(cli, {});
     auto watcher = Watcher::open(list.paths);
     if (!watcher) return pass_on(watcher);
-    run_and_report(cli, log);
+    if (!run_and_report(cli, log, *stop)) return {};
     bool announced = false;
     for (;;) {
         if (WatchList now = watch_list(cli, list.paths); now.paths != list.paths) {
@@ -94,7 +98,7 @@ Result<void> watch(const Cli& cli, std::ostream& log) {
         if (!change) return pass_on(change);
         if (change->stopped) return {};
         log_line(log, change_line(change->paths));
-        run_and_report(cli, log);
+        if (!run_and_report(cli, log, *stop)) return {};
     }
 }
 

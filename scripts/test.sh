@@ -13,7 +13,7 @@ bash "$root/scripts/build.sh" build-asan -DZOLVA_TESTS=ON -DZOLVA_SANITIZE=ON -D
 (cd "$root/build-asan" && ctest --output-on-failure -j "$jobs")
 
 echo "== thread sanitizer build (ThreadSanitizer): the run's threads, in-process and in the binary"
-tsan_tests="pipeline_test run_pieces_test generate_test workflow_test watch_test safe_writes_test"
+tsan_tests="pipeline_test run_pieces_test generate_test workflow_test watch_test safe_writes_test export_faults_test"
 BUILD_TARGETS="zolva-generate $tsan_tests" \
     bash "$root/scripts/build.sh" build-tsan -DZOLVA_TESTS=ON -DZOLVA_TSAN=ON -DZOLVA_ECOSYSTEM_CHECKS=OFF
 for test in $tsan_tests; do

@@ -174,6 +174,26 @@ Outcome Started::finish() {
     return outcome_;
 }
 
+Outcome Started::finish_within(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 &&
+            errno != EINTR)
+            fail_setup("waitid");
+        if (info.si_pid == pid_) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(pid_, SIGKILL);
+            break;
+        }
+        // Reading on keeps the program from stalling on a full pipe.
+        read_available(static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 50)));
+    }
+    return finish();
+}
+
 Outcome run_generate(const std::vector<std::string>& args, const fs::path& cwd,
                      const std::map<std::string, std::string>& extra_env) {
     return run_program(ZOLVA_GENERATE_BIN, args, cwd, extra_env);

@@ -50,6 +50,8 @@ public:
     void signal(int number) const;
     // Waits for the end and gives what the program left.
     Outcome finish();
+    // The same, but the program is killed should it not end within `limit`.
+    Outcome finish_within(std::chrono::milliseconds limit);
 
 private:
     void read_available(int timeout_ms);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "backend_support.hpp"
 #include "e2e_support.hpp"
 
 namespace zolva::e2e {
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+using testing::report_excerpt;
 
 const std::string kComplete = "[zolva] Generation complete.";
 
@@ -253,9 +255,9 @@ std::string export_failure(const std::string& exit, const std::string& err, cons
            ")\n--- stderr ---\n" + err + "\n--- stdout ---\n" + out + "\n";
 }
 
-// Both streams of a flood arrive whole and in order in the report; what the fixture writes is taken
-// from a run of its own.
-TEST(MisbehavingBackends, FloodingBothStreamsGivesTheWholeReport) {
+// The report quotes both ends of each stream of a flood and counts the bytes between them; what the
+// fixture writes is taken from a run of its own.
+TEST(MisbehavingBackends, FloodingBothStreamsGivesTheirEndsInTheReport) {
     TempDir dir;
     const Lines command{"python3", backend_fixture("flood.py"), "100", "1"};
     write_export_config(dir.path(), command);
@@ -263,9 +265,8 @@ TEST(MisbehavingBackends, FloodingBothStreamsGivesTheWholeReport) {
     ASSERT_EQ(reference.status, 1);
     Outcome run = run_generate({}, dir.path());
     EXPECT_EQ(run.status, 1);
-    const std::string expected = export_failure("Some(1)", reference.err, reference.out);
-    EXPECT_EQ(run.err.size(), expected.size());
-    EXPECT_TRUE(run.err == expected);
+    EXPECT_EQ(run.err,
+              export_failure("Some(1)", report_excerpt(reference.err), report_excerpt(reference.out)));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(files_under(dir.path()), Lines{"zolva.toml"});
 }
@@ -278,7 +279,7 @@ TEST(MisbehavingBackends, ClosingStandardOutputEarlyKeepsStandardError) {
     ASSERT_EQ(reference.err.size(), 8u << 20);
     Outcome run = run_generate({}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.err == export_failure("Some(1)", reference.err, ""));
+    EXPECT_EQ(run.err, export_failure("Some(1)", report_excerpt(reference.err), ""));
 }
 
 // A descriptor the generator inherited, and its own, stay out of the export command.

@@ -180,19 +180,22 @@ TEST(Watch, AChangeBelowAWatchedFolderRunsTheExportAgainAndOneDuringARunRunsOnce
                      changed(project.dir / "backend/ir.kdl"), std::string(kComplete)}));
 }
 
-TEST(Watch, SigtermDuringARunEndsOnceTheRunIsDone) {
+TEST(Watch, SigtermDuringTheExportEndsTheWatchAtOnce) {
     Project project(export_config("watch = [\"backend/ir.kdl\"]\n"));
     write_text(project.dir / "export.sh", kExport);
     write_text(project.dir / "backend/ir.kdl", kIr);
     Started watching({"--watch"}, project.dir);
     ASSERT_TRUE(watching.wait_for_line(kWatching2));
+    // The next export hangs until it is ended.
+    write_text(project.dir / "export.sh", "cat backend/ir.kdl\nexec sleep 1000\n");
     write_text(project.dir / "backend/ir.kdl", renamed("pong"));
     ASSERT_TRUE(watching.wait_for_line("[zolva] Fetching schema...", 2));
     watching.signal(SIGTERM);
     Outcome outcome = watching.finish();
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(lines_of(outcome.err).back(), kComplete);
-    EXPECT_TRUE(fs::exists(project.dir / "out/functions/pong.ts"));
+    EXPECT_EQ(lines_of(outcome.err).back(), "[zolva] Fetching schema...");
+    EXPECT_TRUE(fs::exists(project.dir / "out/functions/ping.ts"));
+    EXPECT_FALSE(fs::exists(project.dir / "out/functions/pong.ts"));
 }
 
 TEST(Watch, AnExportWithoutWatchPathsSaysSoAndWatchesTheConfiguration) {

@@ -78,6 +78,16 @@ Decoded<bool> read_bool(const toml::node& node) {
     return std::unexpected(invalid_type(node, "a boolean"));
 }
 
+Decoded<std::chrono::seconds> read_seconds(const toml::node& node) {
+    constexpr std::string_view kExpected = "a positive whole number of seconds";
+    const auto* number = node.as_integer();
+    if (!number) return std::unexpected(invalid_type(node, kExpected));
+    if (number->get() <= 0)
+        return std::unexpected(Rejection{node.source().begin, "invalid value: " + describe_found(node) +
+                                                                  ", expected " + std::string(kExpected)});
+    return std::chrono::seconds(number->get());
+}
+
 Decoded<std::vector<std::string>> read_string_list(const toml::node& node) {
     const auto* array = node.as_array();
     if (!array) return std::unexpected(invalid_type(node, "a sequence"));
@@ -141,6 +151,7 @@ void read_backend_keys(Fields& fields, Source& source) {
     fields.read("python", source.python, read_string);
     fields.read("command", source.command, read_string_list);
     fields.read("env", source.env, read_string_table);
+    fields.read("timeout", source.timeout, read_seconds);
 }
 
 Decoded<FastapiSource> read_fastapi(const toml::node& node) {

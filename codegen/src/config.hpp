@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,7 +17,8 @@ struct FastapiSource {
     std::optional<std::string> cwd;
     std::optional<std::string> python;
     std::optional<std::vector<std::string>> command;
-    std::map<std::string, std::string> env;  // ordered by key, byte order
+    std::map<std::string, std::string> env;       // ordered by key, byte order
+    std::optional<std::chrono::seconds> timeout;  // the export fails when it runs longer
 };
 
 struct DjangoSource {
@@ -24,6 +26,7 @@ struct DjangoSource {
     std::optional<std::string> python;
     std::optional<std::vector<std::string>> command;
     std::map<std::string, std::string> env;
+    std::optional<std::chrono::seconds> timeout;
 };
 
 struct SourceConfig {

@@ -4,18 +4,23 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "excerpt.hpp"
 #include "file_descriptor.hpp"
 #include "utf8.hpp"
 
@@ -32,9 +37,38 @@ struct Pipe {
     FileDescriptor write;
 };
 
+using Clock = std::chrono::steady_clock;
+
+// Once the child has ended, a descendant may still hold its streams: what is written to them is read
+// until they have been quiet this long.
+constexpr std::chrono::milliseconds kQuietAfterEnd{200};
+// How long the export's process group has between SIGTERM and SIGKILL.
+constexpr std::chrono::seconds kGrace{2};
+// How often the child's end is looked for where the system gives no process descriptor (Linux before 5.3).
+constexpr std::chrono::milliseconds kTick{50};
+
 struct Captured {
     std::string out;
-    std::string err;
+    Excerpt err;
+};
+
+// The started child, whose id is also its process group's, and the read ends of its two streams. The
+// child is reaped only at the end, so that until then its id cannot name another process group.
+struct Session {
+    pid_t pid = -1;
+    FileDescriptor ended;  // readable once the child has ended; none where the system has no pidfd
+    FileDescriptor out;
+    FileDescriptor err;
+    Captured captured;
+};
+
+// Why following the child stopped.
+enum class Ending { Exited, Stopped, TimedOut, TooMuchOutput };
+
+struct Followed {
+    Ending ending;
+    int status;
+    Captured captured;
 };
 
 // A pipe whose ends are close-on-exec and never take the standard descriptors 0 to 2, so that the
@@ -132,7 +166,10 @@ int prepare_child(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attrib
     step(posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str()));
     step(posix_spawnattr_setsigmask(&attributes, &none));
     step(posix_spawnattr_setsigdefault(&attributes, &all));
-    step(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+    // A group of its own, so that the export can be ended with everything it started.
+    step(posix_spawnattr_setpgroup(&attributes, 0));
+    step(posix_spawnattr_setflags(&attributes,
+                                  POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP));
     return failure;
 }
 
@@ -163,42 +200,133 @@ std::expected<pid_t, int> start(Launch& launch, const Pipe& out, const Pipe& err
     return pid;
 }
 
-// Reads what the pipe holds straight into the free room at the end of `sink`, making room first.
+// Reads what the pipe holds straight into the free room at the end of `sink`, making room first; room
+// that cannot be had is the error ENOMEM.
 ssize_t read_into(int fd, std::string& sink) {
     constexpr std::size_t kLeastRoom = 65536;
     const std::size_t used = sink.size();
     ssize_t count = 0;
-    sink.resize_and_overwrite(std::max(sink.capacity(), used + kLeastRoom),
-                              [&](char* data, std::size_t size) {
-                                  count = ::read(fd, data + used, size - used);
-                                  return used + static_cast<std::size_t>(std::max<ssize_t>(count, 0));
-                              });
+    try {
+        sink.resize_and_overwrite(std::max(sink.capacity(), used + kLeastRoom),
+                                  [&](char* data, std::size_t size) {
+                                      count = ::read(fd, data + used, size - used);
+                                      return used + static_cast<std::size_t>(std::max<ssize_t>(count, 0));
+                                  });
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return -1;
+    }
     return count;
 }
 
-// Reads both streams together until each reaches end of file, so that neither can fill up and stall
-// the child.
-Result<Captured> drain(FileDescriptor out, FileDescriptor err) {
-    Captured captured;
-    std::array<FileDescriptor*, 2> fds{&out, &err};
-    std::array<std::string*, 2> sinks{&captured.out, &captured.err};
-    while (out.get() >= 0 || err.get() >= 0) {
-        std::array<pollfd, 2> polled{{{out.get(), POLLIN, 0}, {err.get(), POLLIN, 0}}};
-        if (::poll(polled.data(), polled.size(), -1) < 0) {
+ssize_t read_into(int fd, Excerpt& sink) {
+    std::array<char, 65536> buffer;
+    const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+    if (count > 0) sink.append({buffer.data(), static_cast<std::size_t>(count)});
+    return count;
+}
+
+// One read from a stream that poll found ready; end of file closes it. The number of bytes read.
+template <typename Sink>
+Result<std::size_t> read_once(FileDescriptor& stream, short revents, Sink& sink) {
+    if (stream.get() < 0 || revents == 0) return 0;
+    const ssize_t count = read_into(stream.get(), sink);
+    if (count == 0) stream.reset();
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno == EINTR || errno == EAGAIN) return 0;
+    return std::unexpected(os_error(errno));
+}
+
+enum class News { None, Some, TooMuch };
+
+Result<News> read_ready(Session& session, const std::array<pollfd, 4>& polled, std::size_t max_output) {
+    auto out = read_once(session.out, polled[0].revents, session.captured.out);
+    if (!out) return pass_on(out);
+    auto err = read_once(session.err, polled[1].revents, session.captured.err);
+    if (!err) return pass_on(err);
+    if (session.captured.out.size() > max_output) return News::TooMuch;
+    return *out + *err > 0 ? News::Some : News::None;
+}
+
+// Whether the child has ended; it stays unreaped.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno != EINTR;
+    return info.si_pid == pid;
+}
+
+// Milliseconds until `wake`, rounded up, as poll takes them; -1 for never.
+int milliseconds_until(Clock::time_point wake) {
+    if (wake == Clock::time_point::max()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
+}
+
+// The moment the timeout runs out: never without one, or with one beyond what the clock can count.
+Clock::time_point deadline_after(std::optional<std::chrono::seconds> timeout) {
+    const Clock::time_point now = Clock::now();
+    if (!timeout ||
+        *timeout >= std::chrono::duration_cast<std::chrono::seconds>(Clock::time_point::max() - now))
+        return Clock::time_point::max();
+    return now + *timeout;
+}
+
+// When to look again without news: at the deadline, at the end of the quiet interval, or at the next
+// tick while the child's end is looked for without a process descriptor.
+Clock::time_point next_wake(const Session& session, Clock::time_point deadline,
+                            const std::optional<Clock::time_point>& quiet_since) {
+    if (quiet_since) return std::min(deadline, *quiet_since + kQuietAfterEnd);
+    if (session.ended.get() < 0) return std::min(deadline, Clock::now() + kTick);
+    return deadline;
+}
+
+// Reads both streams together, so that neither can fill up and stall the child, until both end or,
+// once the child has ended, stay quiet for a moment; or until something in `limits` ends the export.
+Result<Ending> follow(Session& session, const ExportLimits& limits) {
+    const Clock::time_point deadline = deadline_after(limits.timeout);
+    std::optional<Clock::time_point> quiet_since;  // set once the child has ended, renewed by news
+    for (;;) {
+        const bool open = session.out.get() >= 0 || session.err.get() >= 0;
+        if (quiet_since && (!open || Clock::now() - *quiet_since >= kQuietAfterEnd)) return Ending::Exited;
+        const int ended = quiet_since ? -1 : session.ended.get();
+        std::array<pollfd, 4> polled{{{session.out.get(), POLLIN, 0},
+                                      {session.err.get(), POLLIN, 0},
+                                      {limits.stop_fd, POLLIN, 0},
+                                      {ended, POLLIN, 0}}};
+        const int wait = milliseconds_until(next_wake(session, deadline, quiet_since));
+        if (::poll(polled.data(), polled.size(), wait) < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(os_error(errno));
         }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i]->get() < 0 || polled[i].revents == 0) continue;
-            const ssize_t n = read_into(fds[i]->get(), *sinks[i]);
-            if (n == 0) fds[i]->reset();
-            if (n < 0 && errno != EINTR && errno != EAGAIN) return std::unexpected(os_error(errno));
-        }
+        if (polled[2].revents != 0) return Ending::Stopped;
+        auto news = read_ready(session, polled, limits.max_output);
+        if (!news) return pass_on(news);
+        if (*news == News::TooMuch) return Ending::TooMuchOutput;
+        if (Clock::now() >= deadline) return Ending::TimedOut;
+        if (quiet_since ? *news == News::Some : has_ended(session.pid)) quiet_since = Clock::now();
     }
-    return captured;
 }
 
-Result<int> wait_for(pid_t pid) {
+// Waits until the child has ended or `until` has come.
+void wait_for_end(const Session& session, Clock::time_point until) {
+    while (!has_ended(session.pid) && Clock::now() < until) {
+        pollfd polled{session.ended.get(), POLLIN, 0};
+        const bool ticks = session.ended.get() < 0;
+        ::poll(&polled, 1, milliseconds_until(ticks ? std::min(until, Clock::now() + kTick) : until));
+    }
+}
+
+// SIGTERM to the child's process group, and after a grace SIGKILL to what is left of it, and to the child
+// itself should it have left the group.
+void end_group(const Session& session) {
+    ::kill(-session.pid, SIGTERM);
+    wait_for_end(session, Clock::now() + kGrace);
+    ::kill(-session.pid, SIGKILL);
+    ::kill(session.pid, SIGKILL);
+}
+
+Result<int> reap(pid_t pid) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return std::unexpected(os_error(errno));
@@ -211,31 +339,52 @@ std::string exit_text(int status) {
     return "None";
 }
 
-// The text itself when it is valid UTF-8, so that a flood of output is not copied once more.
-std::string decoded(std::string&& bytes) {
-    if (utf8::first_invalid(bytes)) return utf8::decode_lossy(bytes);
-    return std::move(bytes);
+std::string decoded(std::string text) {
+    if (utf8::first_invalid(text)) return utf8::decode_lossy(text);
+    return text;
 }
 
-// Each captured stream is released as soon as it is part of the message.
-Error failure_message(const std::string& label, int status, Captured captured) {
-    const std::string head = label + " failed (exit " + exit_text(status) + ")\n--- stderr ---\n";
-    const std::string_view middle = "\n--- stdout ---\n";
-    std::string err = decoded(std::move(captured.err));
-    std::string message;
-    message.reserve(head.size() + err.size() + middle.size() + captured.out.size());
-    message.append(head).append(err);
-    err = std::string();
-    message.append(middle).append(decoded(std::move(captured.out)));
-    return make_error(std::move(message));
+// A first line, then both streams as a report quotes them.
+std::string with_streams(const std::string& first_line, const Captured& captured) {
+    return first_line + "\n--- stderr ---\n" + decoded(captured.err.text()) + "\n--- stdout ---\n" +
+           decoded(excerpt_of(captured.out));
 }
 
-Result<std::string> checked_output(const std::string& label, int status, Captured captured) {
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::unexpected(failure_message(label, status, std::move(captured)));
+// Nothing but white space, after a byte order mark if there is one.
+bool holds_no_ir(std::string_view out) {
+    if (out.starts_with("\xEF\xBB\xBF")) out.remove_prefix(3);
+    return utf8::only_white_space(out);
+}
+
+Result<std::string> exited_output(const std::string& label, int status, Captured captured) {
+    const std::string failed = label + " failed (exit " + exit_text(status) + ")";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(with_streams(failed, captured));
     if (auto invalid = utf8::first_invalid(captured.out))
         return std::unexpected(Error{label + ": non-UTF-8 stdout", {utf8::describe(*invalid)}});
+    // An empty IR would make every generated file look stale.
+    if (holds_no_ir(captured.out)) {
+        std::string message = with_streams(failed, captured);
+        if (!message.ends_with('\n')) message += '\n';
+        return fail(message + "the export printed no IR on standard output");
+    }
     return std::move(captured.out);
+}
+
+Result<std::string> checked_output(const std::string& label, const ExportLimits& limits, Followed followed) {
+    switch (followed.ending) {
+        case Ending::Exited:
+            return exited_output(label, followed.status, std::move(followed.captured));
+        case Ending::Stopped:
+            return fail(label + " was interrupted");
+        case Ending::TimedOut:
+            return fail(
+                with_streams(label + " timed out after " + std::to_string(limits.timeout->count()) + " s",
+                             followed.captured));
+        case Ending::TooMuchOutput:
+            return fail(label + " printed more than " + std::to_string(limits.max_output) +
+                        " bytes on standard output");
+    }
+    std::unreachable();
 }
 
 // Everything the child needs, checked before anything is started.
@@ -258,36 +407,53 @@ Result<Launch> prepare_launch(const std::string& program, const std::vector<std:
     return launch;
 }
 
-// Starts the child and collects its streams and status; fails only when it cannot be started or
-// observed.
-Result<std::pair<int, Captured>> run_child(Launch& launch, const std::string& label,
-                                           const std::string& spawn_context) {
+// A descriptor that becomes readable when the child ends, or none where the system has no pidfd (the C
+// library's own wrapper is not declared for C++ here).
+FileDescriptor process_descriptor(pid_t pid) {
+    return FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+}
+
+// Starts the child on two fresh pipes; the error is the bare cause.
+Result<Session> start_session(Launch& launch) {
     auto out = make_pipe();
-    if (!out) return fail(out.error(), spawn_context);
+    if (!out) return pass_on(out);
     auto err = make_pipe();
-    if (!err) return fail(err.error(), spawn_context);
+    if (!err) return pass_on(err);
     auto pid = start(launch, *out, *err);
-    if (!pid) return fail(os_error(pid.error()), spawn_context);
-    out->write.reset();
-    err->write.reset();
-    auto captured = drain(std::move(out->read), std::move(err->read));
-    auto status = wait_for(*pid);
-    if (!captured) return fail(captured.error(), "reading the output of " + label);
+    if (!pid) return std::unexpected(os_error(pid.error()));
+    // The write ends close on return, so that the child's end is the streams' end.
+    return Session{*pid, process_descriptor(*pid), std::move(out->read), std::move(err->read), {}};
+}
+
+// Starts the child, follows it until it ends or `limits` end it, and reaps it; fails only when it cannot
+// be started or observed.
+Result<Followed> run_child(Launch& launch, const std::string& label, const std::string& spawn_context,
+                           const ExportLimits& limits) {
+    auto session = start_session(launch);
+    if (!session) return fail(session.error(), spawn_context);
+    auto ending = follow(*session, limits);
+    // A descendant that still holds a stream is left alone; its writes to it fail from now on.
+    session->out.reset();
+    session->err.reset();
+    if (!ending || *ending != Ending::Exited) end_group(*session);
+    auto status = reap(session->pid);
+    if (!ending) return fail(ending.error(), "reading the output of " + label);
     if (!status) return fail(status.error(), "waiting for " + label);
-    return std::pair{*status, std::move(*captured)};
+    return Followed{*ending, *status, std::move(session->captured)};
 }
 
 }  // namespace
 
 Result<std::string> run_subprocess(const std::string& program, const std::vector<std::string>& args,
                                    const std::filesystem::path& cwd,
-                                   const std::map<std::string, std::string>& env, const std::string& label) {
+                                   const std::map<std::string, std::string>& env, const std::string& label,
+                                   const ExportLimits& limits) {
     std::string spawn_context = "spawning " + label + " (" + program + ")";
     auto launch = prepare_launch(program, args, cwd, env);
     if (!launch) return fail(launch.error(), spawn_context);
-    auto ended = run_child(*launch, label, spawn_context);
-    if (!ended) return pass_on(ended);
-    return checked_output(label, ended->first, std::move(ended->second));
+    auto followed = run_child(*launch, label, spawn_context, limits);
+    if (!followed) return pass_on(followed);
+    return checked_output(label, limits, std::move(*followed));
 }
 
 }  // namespace zolva::process

@@ -1,5 +1,9 @@
 #include "utf8.hpp"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -92,6 +96,21 @@ std::string decode_lossy(std::string_view bytes) {
         }
     }
     return out;
+}
+
+bool only_white_space(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        // One character at a time, so that a text of any length stays within ICU's 32-bit offsets.
+        const auto window = static_cast<int32_t>(std::min<std::size_t>(4, bytes.size() - pos));
+        int32_t length = 0;
+        UChar32 c;
+        U8_NEXT(data + pos, length, window, c);
+        if (c < 0 || !u_isUWhiteSpace(c)) return false;
+        pos += static_cast<std::size_t>(length);
+    }
+    return true;
 }
 
 }  // namespace zolva::utf8

@@ -21,4 +21,8 @@ std::string describe(const InvalidSequence& invalid);
 // The text with every maximal invalid subpart replaced by U+FFFD.
 std::string decode_lossy(std::string_view bytes);
 
+// Whether the text holds nothing but characters of Unicode's White_Space property (an empty text
+// included); an invalid sequence is not white space.
+bool only_white_space(std::string_view bytes);
+
 }  // namespace zolva::utf8

@@ -21,4 +21,13 @@ void write_launcher(const std::filesystem::path& path, std::string_view fixture)
     write_executable(path, "#!/bin/sh\nexec /bin/sh '" + backend_fixture(fixture).string() + "' \"$@\"\n");
 }
 
+std::string report_excerpt(std::string_view stream) {
+    constexpr std::size_t kEnd = 8192;
+    if (stream.size() <= 2 * kEnd) return std::string(stream);
+    std::string text(stream.substr(0, kEnd));
+    if (!text.ends_with('\n')) text += '\n';
+    text += "[… " + std::to_string(stream.size() - 2 * kEnd) + " bytes left out …]\n";
+    return text.append(stream.substr(stream.size() - kEnd));
+}
+
 }  // namespace zolva::testing

@@ -49,12 +49,14 @@ cwd = "backend"
 python = "python3"
 command = ["uv", "run", "python"]
 env = { ZED = "1", ALPHA = "2" }
+timeout = 90
 
 [source.django]
 manage_path = "manage.py"
 python = "py"
 command = []
 env.DJANGO_SETTINGS_MODULE = "site.settings"
+timeout = 1
 )");
     EXPECT_EQ(config.project_id, "todo");
     EXPECT_EQ(config.output, "web/api");
@@ -68,12 +70,14 @@ env.DJANGO_SETTINGS_MODULE = "site.settings"
     EXPECT_EQ(fastapi.python, "python3");
     EXPECT_EQ(fastapi.command, (std::vector<std::string>{"uv", "run", "python"}));
     EXPECT_EQ(fastapi.env, (std::map<std::string, std::string>{{"ALPHA", "2"}, {"ZED", "1"}}));
+    EXPECT_EQ(fastapi.timeout, std::chrono::seconds(90));
     ASSERT_TRUE(config.source.django);
     const DjangoSource& django = *config.source.django;
     EXPECT_EQ(django.manage_path, "manage.py");
     EXPECT_EQ(django.python, "py");
     EXPECT_EQ(django.command, std::vector<std::string>{});
     EXPECT_EQ(django.env, (std::map<std::string, std::string>{{"DJANGO_SETTINGS_MODULE", "site.settings"}}));
+    EXPECT_EQ(django.timeout, std::chrono::seconds(1));
 }
 
 TEST(ParseConfig, EmptyTargetsArrayStaysEmpty) { EXPECT_TRUE(parsed("targets = []").targets.empty()); }
@@ -103,6 +107,7 @@ flavour = 1
     ASSERT_TRUE(config.source.fastapi && config.source.django);
     EXPECT_EQ(config.source.fastapi->module, "m");
     EXPECT_EQ(config.source.django->manage_path, "manage.py");
+    EXPECT_FALSE(config.source.fastapi->timeout || config.source.django->timeout);
     ASSERT_TRUE(config.rust_kernel);
     EXPECT_EQ(std::get<kernel::Path>(*config.rust_kernel).path, "../kernel");
 }
@@ -226,6 +231,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "3 | env = [\"A=1\"]\n"
                  "  |       ^\n"
                  "invalid type: sequence, expected a map"},
+        Rejected{"TimeoutZero", "[source.fastapi]\nmodule = \"m\"\ntimeout = 0\n",
+                 "TOML parse error at line 3, column 11\n"
+                 "  |\n"
+                 "3 | timeout = 0\n"
+                 "  |           ^\n"
+                 "invalid value: integer `0`, expected a positive whole number of seconds"},
+        Rejected{"TimeoutNegative", "source.django = { manage_path = \"m\", timeout = -30 }",
+                 "TOML parse error at line 1, column 48\n"
+                 "  |\n"
+                 "1 | source.django = { manage_path = \"m\", timeout = -30 }\n"
+                 "  |                                                ^\n"
+                 "invalid value: integer `-30`, expected a positive whole number of seconds"},
+        Rejected{"TimeoutFraction", "[source.fastapi]\nmodule = \"m\"\ntimeout = 2.5\n",
+                 "TOML parse error at line 3, column 11\n"
+                 "  |\n"
+                 "3 | timeout = 2.5\n"
+                 "  |           ^\n"
+                 "invalid type: floating point `2.5`, expected a positive whole number of seconds"},
+        Rejected{"TimeoutString", "[source.django]\nmanage_path = \"m\"\ntimeout = \"30s\"\n",
+                 "TOML parse error at line 3, column 11\n"
+                 "  |\n"
+                 "3 | timeout = \"30s\"\n"
+                 "  |           ^\n"
+                 "invalid type: string \"30s\", expected a positive whole number of seconds"},
         Rejected{"SourceNotATable", "source = 3",
                  "TOML parse error at line 1, column 10\n"
                  "  |\n"

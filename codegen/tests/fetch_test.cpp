@@ -78,7 +78,7 @@ TEST(FetchSchema, RunsFastapiWithTheDefaultInterpreterInTheBaseDirectory) {
     };
     for (const auto& c : cases) {
         config::SourceConfig source;
-        source.fastapi = config::FastapiSource{"app.main:app", c.cwd, {}, {}, project.env};
+        source.fastapi = config::FastapiSource{"app.main:app", c.cwd, {}, {}, project.env, {}};
         Recorded run = fetch_recorded(source, project.base());
         EXPECT_EQ(run.argv, kFastapiArgs);
         EXPECT_EQ(run.cwd, c.expected.string());
@@ -88,20 +88,18 @@ TEST(FetchSchema, RunsFastapiWithTheDefaultInterpreterInTheBaseDirectory) {
 TEST(FetchSchema, PrefersFastapiWhenBothBackendsAreDeclared) {
     Project project;
     config::SourceConfig source;
-    source.fastapi = config::FastapiSource{"app.main:app", {}, {}, record_command(), {}};
+    source.fastapi = config::FastapiSource{"app.main:app", {}, {}, record_command(), {}, {}};
     source.django =
-        config::DjangoSource{"manage.py", {}, std::vector<std::string>{"zolva-no-such-program"}, {}};
+        config::DjangoSource{"manage.py", {}, std::vector<std::string>{"zolva-no-such-program"}, {}, {}};
     EXPECT_EQ(fetch_recorded(source, project.base()).argv, kFastapiArgs);
 }
 
 TEST(FetchSchema, PutsAConfiguredCommandBeforeTheModuleArguments) {
     Project project;
     config::SourceConfig source;
-    source.fastapi = config::FastapiSource{"app.main:app",
-                                           {},
-                                           "zolva-no-such-python",
-                                           std::vector<std::string>{"uv", "run", "python"},
-                                           project.env};
+    source.fastapi = config::FastapiSource{
+        "app.main:app", {}, "zolva-no-such-python", std::vector<std::string>{"uv", "run", "python"},
+        project.env,    {}};
     std::vector<std::string> expected{"run", "python"};
     expected.insert(expected.end(), kFastapiArgs.begin(), kFastapiArgs.end());
     EXPECT_EQ(fetch_recorded(source, project.base()).argv, expected);
@@ -112,14 +110,14 @@ TEST(FetchSchema, RunsDjangoFromTheManagementScriptsDirectory) {
     fs::path backend = project.base() / "backend";
     fs::create_directories(backend);
     config::SourceConfig by_default;
-    by_default.django = config::DjangoSource{"backend/manage.py", {}, {}, project.env};
+    by_default.django = config::DjangoSource{"backend/manage.py", {}, {}, project.env, {}};
     Recorded run = fetch_recorded(by_default, project.base());
     EXPECT_EQ(run.argv, (std::vector<std::string>{(backend / "manage.py").string(), "export_zolva_ir"}));
     EXPECT_EQ(run.cwd, backend.string());
 
     config::SourceConfig with_command;
-    with_command.django =
-        config::DjangoSource{(backend / "admin.py").string(), "zolva-no-such-python", record_command(), {}};
+    with_command.django = config::DjangoSource{
+        (backend / "admin.py").string(), "zolva-no-such-python", record_command(), {}, {}};
     run = fetch_recorded(with_command, project.base());
     EXPECT_EQ(run.argv, (std::vector<std::string>{"manage.py", "export_zolva_ir"}));
     EXPECT_EQ(run.cwd, backend.string());
@@ -130,8 +128,8 @@ TEST(FetchSchema, SetsTheConfiguredEnvironmentOverTheInheritedOne) {
     ::setenv("ZOLVA_GREETING", "inherited", 1);
     ::setenv("ZOLVA_KEPT", "kept", 1);
     config::SourceConfig source;
-    source.fastapi =
-        config::FastapiSource{"app.main:app", {}, {}, record_command(), {{"ZOLVA_GREETING", "configured"}}};
+    source.fastapi = config::FastapiSource{
+        "app.main:app", {}, {}, record_command(), {{"ZOLVA_GREETING", "configured"}}, {}};
     Recorded run = fetch_recorded(source, project.base());
     ::unsetenv("ZOLVA_GREETING");
     ::unsetenv("ZOLVA_KEPT");
@@ -142,8 +140,13 @@ TEST(FetchSchema, SetsTheConfiguredEnvironmentOverTheInheritedOne) {
 TEST(FetchSchema, ReportsAFailedExportWithItsStreams) {
     Project project;
     config::SourceConfig source;
-    source.fastapi = config::FastapiSource{
-        "app.main:app", {}, {}, std::vector<std::string>{"sh", backend_fixture("traceback.sh").string()}, {}};
+    source.fastapi =
+        config::FastapiSource{"app.main:app",
+                              {},
+                              {},
+                              std::vector<std::string>{"sh", backend_fixture("traceback.sh").string()},
+                              {},
+                              {}};
     Error error = fetch_error(source, project.base());
     EXPECT_EQ(error.message,
               "FastAPI IR export failed (exit Some(2))\n"
@@ -160,14 +163,14 @@ TEST(FetchSchema, ReportsAFailedExportWithItsStreams) {
 TEST(FetchSchema, ReportsAnExportCommandThatCannotStart) {
     Project project;
     config::SourceConfig source;
-    source.fastapi =
-        config::FastapiSource{"app.main:app", {}, {}, std::vector<std::string>{"zolva-no-such-program"}, {}};
+    source.fastapi = config::FastapiSource{
+        "app.main:app", {}, {}, std::vector<std::string>{"zolva-no-such-program"}, {}, {}};
     Error error = fetch_error(source, project.base());
     EXPECT_EQ(error.message, "spawning FastAPI IR export (zolva-no-such-program)");
     EXPECT_EQ(error.causes, std::vector<std::string>{"No such file or directory (os error 2)"});
 
     config::SourceConfig django;
-    django.django = config::DjangoSource{"manage.py", "zolva-no-such-python", {}, {}};
+    django.django = config::DjangoSource{"manage.py", "zolva-no-such-python", {}, {}, {}};
     EXPECT_EQ(fetch_error(django, project.base()).message,
               "spawning Django IR export (zolva-no-such-python)");
 }
@@ -191,7 +194,8 @@ TEST(FetchSchema, WrapsTheReadersErrorForOutputThatIsNoIr) {
                                   {},
                                   {},
                                   std::vector<std::string>{"sh", "-c", "printf '%s' \"$ZOLVA_OUTPUT\""},
-                                  {{"ZOLVA_OUTPUT", c.output}}};
+                                  {{"ZOLVA_OUTPUT", c.output}},
+                                  {}};
         Error error = fetch_error(source, project.base());
         EXPECT_EQ(error.message, "parsing Zolva IR from backend KDL output");
         EXPECT_EQ(error.causes, c.causes) << c.output;
@@ -202,7 +206,7 @@ TEST(FetchSchema, RejectsAnExportThatPrintsNoUtf8) {
     Project project;
     config::SourceConfig source;
     source.django =
-        config::DjangoSource{"manage.py", {}, std::vector<std::string>{"sh", "-c", "printf '\\377'"}, {}};
+        config::DjangoSource{"manage.py", {}, std::vector<std::string>{"sh", "-c", "printf '\\377'"}, {}, {}};
     Error error = fetch_error(source, project.base());
     EXPECT_EQ(error.message, "Django IR export: non-UTF-8 stdout");
     EXPECT_EQ(error.causes, std::vector<std::string>{"invalid utf-8 sequence of 1 bytes from index 0"});
@@ -211,11 +215,11 @@ TEST(FetchSchema, RejectsAnExportThatPrintsNoUtf8) {
 TEST(FetchSchema, RejectsSourcesThatCannotBeRun) {
     config::SourceConfig none;
     config::SourceConfig empty_fastapi;
-    empty_fastapi.fastapi = config::FastapiSource{"app.main:app", {}, {}, std::vector<std::string>{}, {}};
+    empty_fastapi.fastapi = config::FastapiSource{"app.main:app", {}, {}, std::vector<std::string>{}, {}, {}};
     config::SourceConfig empty_django;
-    empty_django.django = config::DjangoSource{"manage.py", {}, std::vector<std::string>{}, {}};
+    empty_django.django = config::DjangoSource{"manage.py", {}, std::vector<std::string>{}, {}, {}};
     config::SourceConfig root_script;
-    root_script.django = config::DjangoSource{"/", {}, {}, {}};
+    root_script.django = config::DjangoSource{"/", {}, {}, {}, {}};
     struct Case {
         config::SourceConfig source;
         std::string message;

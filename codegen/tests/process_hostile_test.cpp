@@ -31,20 +31,27 @@ bool is_flood(std::string_view text, const char* name) {
     return true;
 }
 
-TEST(RunSubprocessFlood, HundredsOfMegabytesOnBothStreamsArriveWhole) {
+TEST(RunSubprocessFlood, HundredsOfMegabytesOfStandardOutputArriveWholeBesideAsMuchStandardError) {
+    auto out =
+        run_subprocess("python3", {backend_fixture("flood.py").string(), std::to_string(kMegabytes), "0"},
+                       fs::current_path(), {}, kLabel);
+    ASSERT_TRUE(out) << out.error().message.substr(0, 1000);
+    EXPECT_TRUE(is_flood(*out, "out"));
+}
+
+// A failed export's report quotes both ends of each stream and counts the bytes between them.
+TEST(RunSubprocessFlood, HundredsOfMegabytesOnBothStreamsAreCountedInTheReport) {
     auto failed =
         run_subprocess("python3", {backend_fixture("flood.py").string(), std::to_string(kMegabytes), "7"},
                        fs::current_path(), {}, kLabel);
     ASSERT_FALSE(failed);
     const std::string_view message = failed.error().message;
-    const std::string_view head = "Test export failed (exit Some(7))\n--- stderr ---\n";
-    const std::string_view middle = "\n--- stdout ---\n";
-    const std::size_t stream = static_cast<std::size_t>(kMegabytes) << 20;
-    ASSERT_EQ(message.size(), head.size() + stream + middle.size() + stream);
-    EXPECT_TRUE(message.starts_with(head));
-    EXPECT_TRUE(is_flood(message.substr(head.size(), stream), "err"));
-    EXPECT_EQ(message.substr(head.size() + stream, middle.size()), middle);
-    EXPECT_TRUE(is_flood(message.substr(head.size() + stream + middle.size()), "out"));
+    const std::string left_out =
+        "[… " + std::to_string((std::size_t{kMegabytes} << 20) - 2 * 8192) + " bytes left out …]\n";
+    const std::string dots(8192 - 14, '.');
+    EXPECT_EQ(message, "Test export failed (exit Some(7))\n--- stderr ---\nerr 000000000\n" + dots + "\n" +
+                           left_out + std::string(8192, '.') + "\n--- stdout ---\nout 000000000\n" + dots +
+                           "\n" + left_out + std::string(8192, '.'));
 }
 
 TEST(RunSubprocessFlood, HundredsOfMegabytesOfStandardErrorAfterStandardOutputCloses) {
@@ -52,10 +59,11 @@ TEST(RunSubprocessFlood, HundredsOfMegabytesOfStandardErrorAfterStandardOutputCl
         run_subprocess("python3", {backend_fixture("early_close.py").string(), std::to_string(kMegabytes)},
                        fs::current_path(), {}, kLabel);
     ASSERT_FALSE(failed);
-    std::string expected = "Test export failed (exit Some(1))\n--- stderr ---\n";
-    for (int line = 0; line < kMegabytes * 16; ++line) expected.append(65535, 'e').append("\n");
-    expected += "\n--- stdout ---\n";
-    EXPECT_TRUE(failed.error().message == expected);
+    const std::string line = std::string(65535, 'e') + "\n";
+    EXPECT_EQ(failed.error().message,
+              "Test export failed (exit Some(1))\n--- stderr ---\n" + line.substr(0, 8192) + "\n[… " +
+                  std::to_string((std::size_t{kMegabytes} << 20) - 2 * 8192) + " bytes left out …]\n" +
+                  line.substr(line.size() - 8192) + "\n--- stdout ---\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 #include "backend_support.hpp"
@@ -14,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::backend_fixture;
+using testing::report_excerpt;
 using testing::TempDir;
 using testing::write_executable;
 
@@ -101,11 +103,12 @@ TEST(RunSubprocess, GivesTheChildAnEmptyStandardInput) {
     int saved_stdin = ::dup(STDIN_FILENO);
     ::dup2(fds[0], STDIN_FILENO);
     ::close(fds[0]);
-    auto out = run_subprocess("cat", {}, fs::current_path(), {}, kLabel);
+    // An export that prints nothing fails, hence the closing line.
+    auto out = run_sh("cat; echo end");
     ::dup2(saved_stdin, STDIN_FILENO);
     ::close(saved_stdin);
     ASSERT_TRUE(out) << out.error().message;
-    EXPECT_EQ(*out, "");
+    EXPECT_EQ(*out, "end\n");
 }
 
 TEST(RunSubprocess, ReturnsStandardOutputAndDropsStandardError) {
@@ -189,15 +192,15 @@ std::string flood_stream(const std::string& name, int megabytes) {
     return text;
 }
 
+// The report quotes both ends of each stream and counts what lies between.
 TEST(RunSubprocess, DrainsBothStreamsWhenTheChildFloodsThem) {
     const int megabytes = 20;
     std::string fixture = backend_fixture("flood.py").string();
     auto failed =
         run_subprocess("python3", {fixture, std::to_string(megabytes), "1"}, fs::current_path(), {}, kLabel);
     ASSERT_FALSE(failed);
-    std::string expected = failure("Some(1)", flood_stream("err", megabytes), flood_stream("out", megabytes));
-    EXPECT_EQ(failed.error().message.size(), expected.size());
-    EXPECT_TRUE(failed.error().message == expected);
+    EXPECT_EQ(failed.error().message, failure("Some(1)", report_excerpt(flood_stream("err", megabytes)),
+                                              report_excerpt(flood_stream("out", megabytes))));
 
     auto succeeded =
         run_subprocess("python3", {fixture, std::to_string(megabytes), "0"}, fs::current_path(), {}, kLabel);
@@ -213,7 +216,46 @@ TEST(RunSubprocess, KeepsReadingStandardErrorAfterStandardOutputCloses) {
     line += '\n';
     std::string err;
     for (int i = 0; i < 4 * 16; ++i) err += line;
-    EXPECT_TRUE(out.error().message == failure("Some(1)", err, ""));
+    EXPECT_EQ(out.error().message, failure("Some(1)", report_excerpt(err), ""));
+}
+
+// A stop request, a timeout or too much standard output ends the export at once, though what it started
+// keeps its streams open.
+TEST(RunSubprocess, EndsTheExportWhenALimitIsReached) {
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    ASSERT_EQ(::write(stop[1], "x", 1), 1);
+    struct Case {
+        std::string script;
+        ExportLimits limits;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"sleep 1000 & exec sleep 1000", {std::nullopt, stop[0]}, "Test export was interrupted"},
+        {"printf 'waiting\\n' >&2; printf partial; sleep 1000 & exec sleep 1000",
+         {std::chrono::seconds(1)},
+         "Test export timed out after 1 s\n--- stderr ---\nwaiting\n\n--- stdout ---\npartial"},
+        {"yes & exec sleep 1000",
+         {std::nullopt, -1, 1 << 20},
+         "Test export printed more than 1048576 bytes on standard output"},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        auto out = run_subprocess("sh", {"-c", c.script}, fs::current_path(), {}, kLabel, c.limits);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << c.script;
+        ASSERT_FALSE(out) << c.script;
+        EXPECT_EQ(out.error().message, c.message);
+        EXPECT_TRUE(out.error().causes.empty());
+    }
+    ::close(stop[0]);
+    ::close(stop[1]);
+}
+
+TEST(RunSubprocess, TakesStandardOutputUpToTheLimit) {
+    auto out = run_subprocess("sh", {"-c", "head -c 1048576 /dev/zero | tr '\\0' a"}, fs::current_path(), {},
+                              kLabel, {std::nullopt, -1, 1 << 20});
+    ASSERT_TRUE(out) << out.error().message;
+    EXPECT_TRUE(*out == std::string(1 << 20, 'a'));
 }
 
 TEST(RunSubprocess, PassesNoDescriptorOfTheGeneratorToTheChild) {

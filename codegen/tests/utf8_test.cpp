@@ -39,5 +39,26 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalInvalidPart) {
     EXPECT_EQ(decode_lossy("end\xE2\x80"), "end\xEF\xBF\xBD");
 }
 
+TEST(Utf8, TellsATextOfNothingButWhiteSpace) {
+    struct Case {
+        std::string bytes;
+        bool white;
+    };
+    const Case cases[] = {
+        {"", true},
+        {" \t\n\v\f\r", true},
+        {"\xC2\x85\xC2\xA0\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF"
+         "\xE2\x81\x9F\xE3\x80\x80",
+         true},
+        {"\n\n}", false},
+        {"type Todo {}", false},
+        {"\xE2\x80\x8B", false},  // a zero-width space is no white space
+        {"\xEF\xBB\xBF", false},  // nor is a byte order mark
+        {" \xE2\x80", false},
+        {"\xFF", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(only_white_space(c.bytes), c.white) << c.bytes;
+}
+
 }  // namespace
 }  // namespace zolva::utf8

@@ -38,6 +38,7 @@ DIRECTIVE = re.compile(r"^<!-- (\S+?)(?::? (.*?))? -->$")
 STAND_IN = """#!/bin/sh
 echo "$(basename "$0") $*" >>"$ZOLVA_DOCS_LOG"
 echo "  in $PWD" >>"$ZOLVA_DOCS_LOG"
+echo 'type "Todo" { struct { field "title" { primitive "string" } } }'
 """
 STAND_IN_NAMES = ("python", "python3", "uv", "poetry")
 
