@@ -11,6 +11,7 @@ if [[ "${1:-}" == test ]]; then
         clang-16 libclang-rt-16-dev
         strace util-linux
         nodejs npm python3
+        chromium
         cargo rustc
         librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
         librust-tokio-dev librust-tokio-macros-dev

@@ -31,8 +31,7 @@ cat >"$work/tsconfig.json" <<JSON
 JSON
 "$root/node_modules/typescript/bin/tsc" -p "$work/tsconfig.json"
 
-mkdir -p "$work/js/node_modules/@zolva/base"
-cp "$here/behaviour/zolva-base.js" "$work/js/node_modules/@zolva/base/index.js"
+install_base_stand_in "$work/js"
 cp "$here/behaviour/react_behaviour.test.js" "$work/js/"
 cd "$work/js"
 node --test react_behaviour.test.js

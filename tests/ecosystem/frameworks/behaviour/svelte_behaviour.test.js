@@ -5,7 +5,6 @@ const { test, beforeEach } = require('node:test')
 const assert = require('node:assert/strict')
 const { get } = require('svelte/store')
 const runtime = require('@zolva/base')
-runtime.countSubscriptions()
 const generated = require('./index.js')
 
 beforeEach(() => runtime.reset())

@@ -12,7 +12,6 @@ for (const name of ['document', 'Element', 'HTMLElement', 'SVGElement']) globalT
 const { createApp, createSSRApp, defineComponent, h, nextTick, ref } = require('vue')
 const { renderToString } = require('@vue/server-renderer')
 const runtime = require('@zolva/base')
-runtime.countSubscriptions()
 const generated = require('./index.js')
 
 beforeEach(() => runtime.reset())

@@ -11,3 +11,7 @@ export interface ChannelSubscription<P, D, R> {
 
 // The message types come from the caller's declared result.
 export function useChannel<P, D, R>(name: string, params: P): ChannelSubscription<P, D, R>
+
+// The stand-in's own, not the runtime package's: hands `message` to every open subscription of the
+// channel with parameters equal to `params`, as if the server had sent it; returns how many took it.
+export function deliver(name: string, params: object, message: unknown): number

@@ -49,3 +49,7 @@ export declare function registerContext(
     fetchFn: () => Promise<unknown>,
     initialData?: unknown,
 ): ContextHandle<any>
+
+// The stand-in's own, not the runtime package's: from the call on, `zolvaFetch(name, params)` answers
+// with `data`, for the parameters given (equal by value) or, without them, for any parameters.
+export declare function answer(name: string, data: unknown, params?: object): void
