@@ -300,9 +300,12 @@ TEST(MisbehavingBackends, HugeOutputThatIsNoIrIsRejectedByTheReader) {
     write_export_config(dir.path(), {"python3", backend_fixture("flood.py"), "200", "0"});
     Outcome run = run_generate({}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(lines_of(run.err),
-              concat({"[zolva] Fetching schema..."}, report("parsing Zolva IR from backend KDL output",
-                                                            "unknown top-level KDL node \"out\"")));
+    EXPECT_EQ(
+        lines_of(run.err),
+        concat(concat({"[zolva] Fetching schema..."}, report("parsing Zolva IR from backend KDL output",
+                                                             "unknown top-level KDL node \"out\"")),
+               {"Hint: the export's standard output begins with \"out 000000000\"; anything else the backend "
+                "prints belongs on standard error"}));
 #ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(run.peak_kib, 1'000'000);  // both streams take 400 MB
 #endif

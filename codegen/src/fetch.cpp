@@ -31,6 +31,14 @@ Result<std::string> with_spawn_hint(Result<std::string> exported, const fs::path
             "; a name without \"/\" is looked for on PATH, a path is taken from " + shown.string()));
 }
 
+// Whether the reader found no IR at all rather than a faulty one: text that is no KDL, or a node no IR
+// document has at its top.
+bool is_not_an_ir(const Error& rejected) {
+    if (rejected.causes.empty()) return false;
+    const std::string& reason = rejected.causes.front();
+    return reason.starts_with("KDL parse error") || reason.starts_with("unknown top-level KDL node");
+}
+
 // The start of what the export printed, for a document the reader rejects: a backend that prints
 // something else on standard output shows there.
 Error with_output_hint(Error rejected, std::string_view text) {
@@ -92,7 +100,8 @@ Result<ir::ZolvaIR> fetch_schema(const config::Config& config, const std::filesy
     auto text = export_ir_text(config.source, base_dir, stop_fd);
     if (!text) return pass_on(text);
     auto ir = context(ir::parse_ir(*text), "parsing Zolva IR from backend KDL output");
-    if (!ir) return std::unexpected(with_output_hint(std::move(ir.error()), *text));
+    if (!ir && is_not_an_ir(ir.error()))
+        return std::unexpected(with_output_hint(std::move(ir.error()), *text));
     return ir;
 }
 
