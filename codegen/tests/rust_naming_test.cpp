@@ -153,14 +153,17 @@ TEST(ModuleStem, KeywordsGetATrailingUnderscore) {
         {"union", "union"},
         {"typed", "typed"},
         // Only letters A to Z are put in lower case; a name Rust reads as a keyword in NFKC is one.
-        {"\xc3\x89crire", "\xc3\x89crire"},
+        {"\xc3\x89"
+         "crire",
+         "\xc3\x89"
+         "crire"},  // Écrire
         {"\xc3\x9c"
          "ber",
          "\xc3\x9c"
-         "ber"},
-        {"TYP\xc3\x89", "typ\xc3\x89"},
+         "ber"},                         // Über
+        {"TYP\xc3\x89", "typ\xc3\x89"},  // TYPÉ
         {"\xef\xbd\x93\xef\xbd\x85\xef\xbd\x8c\xef\xbd\x86",
-         "\xef\xbd\x93\xef\xbd\x85\xef\xbd\x8c\xef\xbd\x86_"},
+         "\xef\xbd\x93\xef\xbd\x85\xef\xbd\x8c\xef\xbd\x86_"},  // full-width self
     };
     for (const auto& c : cases) EXPECT_EQ(module_stem(c.name), c.stem) << c.name;
 }

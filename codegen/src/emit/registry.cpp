@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "emit/claims.hpp"
-#include "emit/selection.hpp"
 #include "emit/target.hpp"
 
 namespace zolva::emit {
@@ -47,6 +46,14 @@ std::vector<std::string> complete_targets(std::vector<std::string> targets, bool
             !listed(entry.implies_with_channels))
             targets.emplace_back(entry.implies_with_channels);
     return targets;
+}
+
+std::vector<std::string_view> adapters_in(std::span<const std::string> targets) {
+    std::vector<std::string_view> adapters;
+    for (const TargetEntry& entry : kTargets)
+        if (entry.implies_first == "stage1" && std::ranges::find(targets, entry.name) != targets.end())
+            adapters.push_back(entry.name);
+    return adapters;
 }
 
 namespace {

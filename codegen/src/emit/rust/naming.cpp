@@ -15,6 +15,7 @@
 #include "emit/casing.hpp"
 #include "emit/code_points.hpp"
 #include "emit/string_escape.hpp"
+#include "emit/suffixed_words.hpp"
 #include "utf8.hpp"
 
 namespace zolva::emit::rust {
@@ -133,10 +134,6 @@ std::string pascal_of_identifier_pieces(std::string_view value) {
 }
 
 }  // namespace
-
-bool is_suffixed_word(std::string_view word) {
-    return std::find(kSuffixedWords.begin(), kSuffixedWords.end(), word) != kSuffixedWords.end();
-}
 
 // `snake_case` lower-cases ASCII letters only. ASCII is its own NFKC.
 std::string rust_snake_case(std::string_view name) {
