@@ -157,7 +157,7 @@ TEST(OutputFolderAsALink, IsCheckedAndPrunedAsTheFolderItself) {
     const std::string stale = read_text(project.out / "functions/f.ts");
     write_text(project.out / "functions/old.ts", stale);
     fs::create_directory_symlink("out", project.dir / "linked");
-    for (const std::string& folder : {"out", "linked"}) {
+    for (const char* folder : {"out", "linked"}) {
         Outcome check = run_generate(
             {"--from-json", "ir.kdl", "-t", "stage1", "-o", folder, "--check", "--prune"}, project.dir);
         EXPECT_EQ(check.status, 1) << folder;
