@@ -44,11 +44,53 @@ Result<std::string> string_child(const kdl::Node& child) {
                    [&] { return std::string(child.name) + ": requires a string argument"; });
 }
 
-Result<bool> flag_child(const kdl::Node& child) {
+// The words of the primitives, in the order a message lists them.
+constexpr std::pair<std::string_view, Primitive::Kind> kPrimitiveWords[]{
+    {"integer", Primitive::Integer},
+    {"number", Primitive::Number},
+    {"boolean", Primitive::Boolean},
+    {"string", Primitive::String},
+};
+
+constexpr std::string_view kFlagChoices = "#true or #false";
+
+// The primitive words, quoted: "integer", "number", "boolean" or "string".
+std::string primitive_choices() {
+    std::string text;
+    for (std::size_t i = 0; i < std::size(kPrimitiveWords); ++i) {
+        if (i > 0) text += i + 1 < std::size(kPrimitiveWords) ? ", " : " or ";
+        text += quote(kPrimitiveWords[i].first);
+    }
+    return text;
+}
+
+// A line under a value's fault that names the item it stands in and the values the child takes.
+Error with_choices(Error error, const Owner& owner, std::string_view child, std::string_view choices) {
+    error.message.append("\n")
+        .append(describe(owner))
+        .append(": ")
+        .append(child)
+        .append(" takes ")
+        .append(choices);
+    return error;
+}
+
+Result<bool> flag_child(const kdl::Node& child, const Owner& owner) {
     const kdl::Entry* argument = first_argument(child);
     if (argument == nullptr || !std::holds_alternative<bool>(argument->value))
-        return fail(std::string(child.name) + ": missing positional bool argument");
+        return std::unexpected(
+            with_choices(make_error(std::string(child.name) + ": missing positional bool argument"), owner,
+                         child.name, kFlagChoices));
     return std::get<bool>(argument->value);
+}
+
+// A primitive word that `child` of `owner` gives.
+Result<Primitive> primitive_of(std::string_view word, const kdl::Node& child, const Owner& owner) {
+    auto primitive = Primitive::parse(word);
+    if (!primitive)
+        return std::unexpected(
+            with_choices(std::move(primitive.error()), owner, child.name, primitive_choices()));
+    return primitive;
 }
 
 std::vector<std::string> string_arguments(const kdl::Node& node) {
@@ -62,18 +104,18 @@ std::vector<std::string> string_arguments(const kdl::Node& node) {
 
 // `label` names the node in a message, made only for one.
 template <std::invocable Label>
-Result<TypeShape> single_shape(const kdl::Node& node, const Label& label) {
+Result<TypeShape> single_shape(const kdl::Node& node, const Owner& owner, const Label& label) {
     if (!node.children) return fail(label() + ": missing children for type-shape");
     if (node.children->size() != 1)
         return fail(label() + ": expected exactly one type-shape child, got " +
                     std::to_string(node.children->size()));
-    return parse_type_shape(node.children->front());
+    return parse_type_shape(node.children->front(), owner);
 }
 
-Result<TypeShape> primitive_shape(const kdl::Node& node) {
+Result<TypeShape> primitive_shape(const kdl::Node& node, const Owner& owner) {
     auto word = first_string_arg(node);
     if (!word) return pass_on(word);
-    auto primitive = Primitive::parse(*word);
+    auto primitive = primitive_of(*word, node, owner);
     if (!primitive) return pass_on(primitive);
     return TypeShape{shape::Primitive{*primitive}};
 }
@@ -84,19 +126,20 @@ Result<TypeShape> ref_shape(const kdl::Node& node) {
     return TypeShape{shape::Ref{std::move(*name)}};
 }
 
-Result<TypeShape> boxed_shape(const kdl::Node& node) {
-    auto inner = single_shape(node, [&] { return std::string(node.name); });
+Result<TypeShape> boxed_shape(const kdl::Node& node, const Owner& owner) {
+    auto inner = single_shape(node, owner, [&] { return std::string(node.name); });
     if (!inner) return pass_on(inner);
     if (node.name == "list") return TypeShape{shape::List{Boxed(std::move(*inner))}};
     return TypeShape{shape::Optional{Boxed(std::move(*inner))}};
 }
 
-Result<TypeShape> union_shape(const kdl::Node& node) {
+Result<TypeShape> union_shape(const kdl::Node& node, const Owner& owner) {
     if (!node.children) return fail("union: missing children");
     shape::Union result;
     result.members.reserve(node.children->size());
     for (const kdl::Node& child : *node.children) {
-        if (auto status = append(result.members, parse_type_shape(child)); !status) return pass_on(status);
+        if (auto status = append(result.members, parse_type_shape(child, owner)); !status)
+            return pass_on(status);
     }
     return TypeShape{std::move(result)};
 }
@@ -112,7 +155,7 @@ DefaultValue default_from(const kdl::Value& value) {
     return DefaultValue{std::in_place_type<default_value::Null>};
 }
 
-Result<StructField> read_field(const kdl::Node& node) {
+Result<StructField> read_field(const kdl::Node& node, const Owner& type) {
     auto name = context(first_string_arg(node), [] { return std::string("`field` requires a name"); });
     if (!name) return pass_on(name);
     StructField field;
@@ -122,28 +165,32 @@ Result<StructField> read_field(const kdl::Node& node) {
         field.required = std::get<bool>(required->value);
     if (const kdl::Entry* value = kdl::property(node, "default"))
         field.default_value = default_from(value->value);
-    if (auto status = assign(field.shape, single_shape(node, [&] { return "field " + quote(field.name); }));
+    const Owner owner{"field", field.name, &type};
+    if (auto status =
+            assign(field.shape, single_shape(node, owner, [&] { return "field " + quote(field.name); }));
         !status)
         return pass_on(status);
     return field;
 }
 
-Result<NamedType> read_struct(const kdl::Node& node) {
+Result<NamedType> read_struct(const kdl::Node& node, const Owner& type) {
     body::Struct result;
     result.fields.reserve(children_of(node).size());
     for (const kdl::Node& child : children_of(node)) {
         if (child.name != "field") return fail("struct: unexpected node " + quote(child.name));
-        if (auto status = append(result.fields, read_field(child)); !status) return pass_on(status);
+        if (auto status = append(result.fields, read_field(child, type)); !status) return pass_on(status);
     }
     return NamedType{std::move(result)};
 }
 
 Result<NamedType> read_type_body(const kdl::Node& body, std::string_view name) {
-    if (body.name == "struct") return read_struct(body);
+    const Owner type{"type", name};
+    if (body.name == "struct") return read_struct(body, type);
     if (body.name == "enum") return NamedType{body::Enum{string_arguments(body)}};
     if (body.name != "alias" && body.name != "list")
         return fail("type " + quote(name) + ": unknown shape node " + quote(body.name));
-    auto shape = single_shape(body, [&] { return "type " + quote(name) + " " + std::string(body.name); });
+    auto shape =
+        single_shape(body, type, [&] { return "type " + quote(name) + " " + std::string(body.name); });
     if (!shape) return pass_on(shape);
     if (body.name == "alias") return NamedType{body::Alias{std::move(*shape)}};
     return NamedType{body::List{std::move(*shape)}};
@@ -176,7 +223,7 @@ Result<Transport> parse_transport(Result<std::string> word) {
 template <typename Draft>
 struct ChildReader {
     std::string_view name;
-    Status (*read)(Draft&, const kdl::Node&);
+    Status (*read)(Draft&, const kdl::Node& child, const Owner& owner);
 };
 
 template <typename Draft>
@@ -188,6 +235,7 @@ struct RequiredChild {
 template <typename Draft>
 struct NodeForm {
     std::string_view kind;
+    std::string_view item;          // the kind as messages name the item: "context group" for a context
     std::string_view missing_name;  // the message for a node without a name
     bool needs_children;
     std::span<const ChildReader<Draft>> children;
@@ -195,26 +243,29 @@ struct NodeForm {
 };
 
 template <typename Draft, std::invocable Label>
-Status read_children(Draft& draft, const kdl::Node& node, const NodeForm<Draft>& form, const Label& label) {
+Status read_children(Draft& draft, const kdl::Node& node, const NodeForm<Draft>& form, const Label& label,
+                     const Owner& owner) {
     for (const kdl::Node& child : children_of(node)) {
         auto reader = std::ranges::find(form.children, child.name, &ChildReader<Draft>::name);
         if (reader == form.children.end()) return fail(label() + ": unknown child " + quote(child.name));
-        if (auto status = reader->read(draft, child); !status) return status;
+        if (auto status = reader->read(draft, child, owner); !status) return status;
     }
     for (const RequiredChild<Draft>& required : form.required)
         if (!required.given(draft)) return fail(label() + ": missing `" + std::string(required.name) + "`");
     return {};
 }
 
-// The node's name and its draft.
+// The node's name and its draft; `holder` is the item the node stands in, if any.
 template <typename Draft>
-Result<std::pair<std::string, Draft>> read_named_node(const kdl::Node& node, const NodeForm<Draft>& form) {
+Result<std::pair<std::string, Draft>> read_named_node(const kdl::Node& node, const NodeForm<Draft>& form,
+                                                      const Owner* holder = nullptr) {
     auto name = context(first_string_arg(node), [&] { return std::string(form.missing_name); });
     if (!name) return pass_on(name);
     const auto label = [&] { return std::string(form.kind) + " " + quote(*name); };
     if (form.needs_children && !node.children) return fail(label() + ": missing children");
     Draft draft;
-    if (auto status = read_children(draft, node, form, label); !status) return pass_on(status);
+    if (auto status = read_children(draft, node, form, label, Owner{form.item, *name, holder}); !status)
+        return pass_on(status);
     return std::pair{std::move(*name), std::move(draft)};
 }
 
@@ -234,35 +285,40 @@ FunctionInput function_input_of(FunctionDraft& draft) {
 }
 
 constexpr ChildReader<FunctionDraft> kFunctionChildren[] = {
-    {"camel", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.camel, string_child(c)); }},
-    {"input", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.input, string_child(c)); }},
-    {"has-input", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.has_input, flag_child(c)); }},
-    {"output", [](FunctionDraft& d, const kdl::Node& c) { return assign(d.output, string_child(c)); }},
-    {"output-nullable",
-     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.output_nullable, flag_child(c)); }},
+    {"camel",
+     [](FunctionDraft& d, const kdl::Node& c, const Owner&) { return assign(d.camel, string_child(c)); }},
+    {"input",
+     [](FunctionDraft& d, const kdl::Node& c, const Owner&) { return assign(d.input, string_child(c)); }},
+    {"has-input", [](FunctionDraft& d, const kdl::Node& c,
+                     const Owner& o) { return assign(d.has_input, flag_child(c, o)); }},
+    {"output",
+     [](FunctionDraft& d, const kdl::Node& c, const Owner&) { return assign(d.output, string_child(c)); }},
+    {"output-nullable", [](FunctionDraft& d, const kdl::Node& c,
+                           const Owner& o) { return assign(d.function.output_nullable, flag_child(c, o)); }},
     {"transport",
-     [](FunctionDraft& d, const kdl::Node& c) {
+     [](FunctionDraft& d, const kdl::Node& c, const Owner&) {
          return assign(d.function.transport, parse_transport(string_child(c)));
      }},
-    {"context",
-     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.context, string_child(c)); }},
-    {"is-form",
-     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.is_form, flag_child(c)); }},
-    {"form-name",
-     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.form_name, string_child(c)); }},
-    {"form-role",
-     [](FunctionDraft& d, const kdl::Node& c) { return assign(d.function.form_role, string_child(c)); }},
-    {"affects",
-     [](FunctionDraft& d, const kdl::Node& c) { return append(d.function.affects, string_child(c)); }},
-    {"merge", [](FunctionDraft& d, const kdl::Node& c) { return append(d.function.merge, string_child(c)); }},
+    {"context", [](FunctionDraft& d, const kdl::Node& c,
+                   const Owner&) { return assign(d.function.context, string_child(c)); }},
+    {"is-form", [](FunctionDraft& d, const kdl::Node& c,
+                   const Owner& o) { return assign(d.function.is_form, flag_child(c, o)); }},
+    {"form-name", [](FunctionDraft& d, const kdl::Node& c,
+                     const Owner&) { return assign(d.function.form_name, string_child(c)); }},
+    {"form-role", [](FunctionDraft& d, const kdl::Node& c,
+                     const Owner&) { return assign(d.function.form_role, string_child(c)); }},
+    {"affects", [](FunctionDraft& d, const kdl::Node& c,
+                   const Owner&) { return append(d.function.affects, string_child(c)); }},
+    {"merge", [](FunctionDraft& d, const kdl::Node& c,
+                 const Owner&) { return append(d.function.merge, string_child(c)); }},
 };
 constexpr RequiredChild<FunctionDraft> kFunctionRequired[] = {
     {"camel", [](const FunctionDraft& d) { return d.camel.has_value(); }},
     {"output", [](const FunctionDraft& d) { return d.output.has_value(); }},
 };
-constexpr NodeForm<FunctionDraft> kFunctionForm{"function",
-                                                "`function` requires a name as its first argument", true,
-                                                kFunctionChildren, kFunctionRequired};
+constexpr NodeForm<FunctionDraft> kFunctionForm{
+    "function", "function",        "`function` requires a name as its first argument",
+    true,       kFunctionChildren, kFunctionRequired};
 
 Status read_function(std::vector<ZolvaFunction>& functions, const kdl::Node& node) {
     auto read = read_named_node(node, kFunctionForm);
@@ -281,38 +337,40 @@ struct ParamDraft {
     bool has_type = false;
 };
 
-Status read_param_type(ParamDraft& draft, const kdl::Node& child) {
+Status read_param_type(ParamDraft& draft, const kdl::Node& child, const Owner& param) {
     auto word = string_child(child);
     if (!word) return pass_on(word);
     draft.has_type = true;
-    return assign(draft.param.type, Primitive::parse(*word));
+    return assign(draft.param.type, primitive_of(*word, child, param));
 }
 
 constexpr ChildReader<ParamDraft> kParamChildren[] = {
     {"type", read_param_type},
-    {"required", [](ParamDraft& d, const kdl::Node& c) { return assign(d.param.required, flag_child(c)); }},
-    {"shared-by",
-     [](ParamDraft& d, const kdl::Node& c) { return append(d.param.shared_by, string_child(c)); }},
+    {"required", [](ParamDraft& d, const kdl::Node& c,
+                    const Owner& o) { return assign(d.param.required, flag_child(c, o)); }},
+    {"shared-by", [](ParamDraft& d, const kdl::Node& c,
+                     const Owner&) { return append(d.param.shared_by, string_child(c)); }},
 };
 constexpr RequiredChild<ParamDraft> kParamRequired[] = {
     {"type", [](const ParamDraft& d) { return d.has_type; }},
 };
-constexpr NodeForm<ParamDraft> kParamForm{"param", "`param` requires a name", true, kParamChildren,
-                                          kParamRequired};
+constexpr NodeForm<ParamDraft> kParamForm{"param", "param",        "`param` requires a name",
+                                          true,    kParamChildren, kParamRequired};
 
-Status read_param(NameMap<ContextParam>& params, const kdl::Node& node) {
-    auto read = read_named_node(node, kParamForm);
+Status read_param(NameMap<ContextParam>& params, const kdl::Node& node, const Owner& group) {
+    auto read = read_named_node(node, kParamForm, &group);
     if (!read) return pass_on(read);
     params.insert_or_assign(std::move(read->first), std::move(read->second.param));
     return {};
 }
 
 constexpr ChildReader<ZolvaContext> kContextChildren[] = {
-    {"function", [](ZolvaContext& g, const kdl::Node& c) { return append(g.functions, string_child(c)); }},
-    {"param", [](ZolvaContext& g, const kdl::Node& c) { return read_param(g.params, c); }},
+    {"function",
+     [](ZolvaContext& g, const kdl::Node& c, const Owner&) { return append(g.functions, string_child(c)); }},
+    {"param", [](ZolvaContext& g, const kdl::Node& c, const Owner& o) { return read_param(g.params, c, o); }},
 };
-constexpr NodeForm<ZolvaContext> kContextForm{
-    "context", "`context` requires a name", false, kContextChildren, {}};
+constexpr NodeForm<ZolvaContext> kContextForm{"context", "context group",  "`context` requires a name",
+                                              false,     kContextChildren, {}};
 
 Status read_context(NameMap<ZolvaContext>& contexts, const kdl::Node& node) {
     auto read = read_named_node(node, kContextForm);
@@ -327,19 +385,20 @@ struct ChannelDraft {
 };
 
 constexpr ChildReader<ChannelDraft> kChannelChildren[] = {
-    {"pascal-name",
-     [](ChannelDraft& d, const kdl::Node& c) { return assign(d.pascal_name, string_child(c)); }},
-    {"params", [](ChannelDraft& d, const kdl::Node& c) { return assign(d.channel.params, string_child(c)); }},
-    {"react-message",
-     [](ChannelDraft& d, const kdl::Node& c) { return assign(d.channel.react_message, string_child(c)); }},
-    {"django-message",
-     [](ChannelDraft& d, const kdl::Node& c) { return assign(d.channel.django_message, string_child(c)); }},
+    {"pascal-name", [](ChannelDraft& d, const kdl::Node& c,
+                       const Owner&) { return assign(d.pascal_name, string_child(c)); }},
+    {"params", [](ChannelDraft& d, const kdl::Node& c,
+                  const Owner&) { return assign(d.channel.params, string_child(c)); }},
+    {"react-message", [](ChannelDraft& d, const kdl::Node& c,
+                         const Owner&) { return assign(d.channel.react_message, string_child(c)); }},
+    {"django-message", [](ChannelDraft& d, const kdl::Node& c,
+                          const Owner&) { return assign(d.channel.django_message, string_child(c)); }},
 };
 constexpr RequiredChild<ChannelDraft> kChannelRequired[] = {
     {"pascal-name", [](const ChannelDraft& d) { return d.pascal_name.has_value(); }},
 };
-constexpr NodeForm<ChannelDraft> kChannelForm{"channel", "`channel` requires a name", true, kChannelChildren,
-                                              kChannelRequired};
+constexpr NodeForm<ChannelDraft> kChannelForm{"channel", "channel",        "`channel` requires a name",
+                                              true,      kChannelChildren, kChannelRequired};
 
 Status read_channel(std::vector<ZolvaChannel>& channels, const kdl::Node& node) {
     auto read = read_named_node(node, kChannelForm);
@@ -362,10 +421,8 @@ Status read_top_level(ZolvaIR& ir, const kdl::Node& node) {
 }  // namespace
 
 Result<Primitive> Primitive::parse(std::string_view word) {
-    if (word == "integer") return Primitive{Integer};
-    if (word == "number") return Primitive{Number};
-    if (word == "boolean") return Primitive{Boolean};
-    if (word == "string") return Primitive{String};
+    for (const auto& [text, kind] : kPrimitiveWords)
+        if (word == text) return Primitive{kind};
     return fail("unknown primitive " + quote(word));
 }
 
@@ -377,12 +434,18 @@ Result<std::string> first_string_arg(const kdl::Node& node) {
     return std::string(*text);
 }
 
-Result<TypeShape> parse_type_shape(const kdl::Node& node) {
-    if (node.name == "primitive") return primitive_shape(node);
+std::string describe(const Owner& owner) {
+    std::string text = std::string(owner.kind) + " " + quote(owner.name);
+    if (owner.holder != nullptr) text.append(" of ").append(describe(*owner.holder));
+    return text;
+}
+
+Result<TypeShape> parse_type_shape(const kdl::Node& node, const Owner& owner) {
+    if (node.name == "primitive") return primitive_shape(node, owner);
     if (node.name == "ref") return ref_shape(node);
-    if (node.name == "list" || node.name == "optional") return boxed_shape(node);
+    if (node.name == "list" || node.name == "optional") return boxed_shape(node, owner);
     if (node.name == "enum") return TypeShape{shape::Enum{string_arguments(node)}};
-    if (node.name == "union") return union_shape(node);
+    if (node.name == "union") return union_shape(node, owner);
     return fail("unknown type-shape node " + quote(node.name));
 }
 

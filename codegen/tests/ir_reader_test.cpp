@@ -96,7 +96,6 @@ const FailureCase kFailures[] = {
     {"type \"A\" { alias { union } }", {"union: missing children"}},
     {"type \"A\" { alias { map } }", {"unknown type-shape node \"map\""}},
     {"type \"A\" { alias { union { primitive string; nope } } }", {"unknown type-shape node \"nope\""}},
-    {"type \"A\" { alias { primitive int } }", {"unknown primitive \"int\""}},
     {"type \"A\" { alias { primitive } }", {"node \"primitive\": missing positional argument"}},
     {"type \"A\" { alias { ref 3 } }", {"node \"ref\": positional argument is not a string"}},
     {"function { camel c; output o }",
@@ -113,9 +112,6 @@ const FailureCase kFailures[] = {
      {"camel: requires a string argument", "node \"camel\": missing positional argument"}},
     {"function \"f\" { camel c; affects #null; output o }",
      {"affects: requires a string argument", "node \"affects\": positional argument is not a string"}},
-    {"function \"f\" { camel c; output o; has-input \"yes\" }",
-     {"has-input: missing positional bool argument"}},
-    {"function \"f\" { camel c; output o; is-form }", {"is-form: missing positional bool argument"}},
     {"context { function f }",
      {"`context` requires a name", "node \"context\": missing positional argument"}},
     {"context \"g\" { member x }", {"context \"g\": unknown child \"member\""}},
@@ -126,11 +122,8 @@ const FailureCase kFailures[] = {
     {"context \"g\" { param \"id\" }", {"param \"id\": missing children"}},
     {"context \"g\" { param \"id\" { type string; size 3 } }", {"param \"id\": unknown child \"size\""}},
     {"context \"g\" { param \"id\" { required #true } }", {"param \"id\": missing `type`"}},
-    {"context \"g\" { param \"id\" { type uuid } }", {"unknown primitive \"uuid\""}},
     {"context \"g\" { param \"id\" { type } }",
      {"type: requires a string argument", "node \"type\": missing positional argument"}},
-    {"context \"g\" { param \"id\" { type string; required yes } }",
-     {"required: missing positional bool argument"}},
     {"channel { pascal-name P }",
      {"`channel` requires a name", "node \"channel\": missing positional argument"}},
     {"channel \"c\"", {"channel \"c\": missing children"}},
@@ -154,6 +147,104 @@ TEST(ParseIr, FailuresGiveTheirWholeMessageChain) {
         auto result = parse_ir(row.document);
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(chain_of(result.error()), row.chain);
+    }
+}
+
+struct ReportCase {
+    const char* document;
+    const char* report;         // read from a file
+    const char* export_report;  // read from the export's standard output
+};
+
+// A value the reader does not take: the specified line, then one naming the item and what it takes.
+const ReportCase kValueFaults[] = {
+    {"type \"A\" { alias { primitive int } }",
+     "Error: unknown primitive \"int\"\n"
+     "type \"A\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
+     "Error: parsing Zolva IR from backend KDL output\n"
+     "\n"
+     "Caused by:\n"
+     "    unknown primitive \"int\"\n"
+     "    type \"A\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n"},
+    {"type \"Ids\" { list { primitive uuid } }",
+     "Error: unknown primitive \"uuid\"\n"
+     "type \"Ids\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
+     "Error: parsing Zolva IR from backend KDL output\n"
+     "\n"
+     "Caused by:\n"
+     "    unknown primitive \"uuid\"\n"
+     "    type \"Ids\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n"},
+    {"type \"User\" { struct { field \"id\" { primitive int } } }",
+     "Error: unknown primitive \"int\"\n"
+     "field \"id\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
+     "Error: parsing Zolva IR from backend KDL output\n"
+     "\n"
+     "Caused by:\n"
+     "    unknown primitive \"int\"\n"
+     "    field \"id\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or "
+     "\"string\"\n"},
+    // Deep in a field's shape, the field is the item.
+    {"type \"User\" { struct { field \"tags\" { list { optional { union { primitive string; primitive Str; } "
+     "} } } } }",
+     "Error: unknown primitive \"Str\"\n"
+     "field \"tags\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
+     "Error: parsing Zolva IR from backend KDL output\n"
+     "\n"
+     "Caused by:\n"
+     "    unknown primitive \"Str\"\n"
+     "    field \"tags\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or "
+     "\"string\"\n"},
+    {"context \"g\" { param \"id\" { type uuid } }",
+     "Error: unknown primitive \"uuid\"\n"
+     "param \"id\" of context group \"g\": type takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
+     "Error: parsing Zolva IR from backend KDL output\n"
+     "\n"
+     "Caused by:\n"
+     "    unknown primitive \"uuid\"\n"
+     "    param \"id\" of context group \"g\": type takes \"integer\", \"number\", \"boolean\" or "
+     "\"string\"\n"},
+    {"function \"f\" { camel c; output o; has-input \"yes\" }",
+     "Error: has-input: missing positional bool argument\n"
+     "function \"f\": has-input takes #true or #false\n",
+     "Error: parsing Zolva IR from backend KDL output\n"
+     "\n"
+     "Caused by:\n"
+     "    has-input: missing positional bool argument\n"
+     "    function \"f\": has-input takes #true or #false\n"},
+    {"function \"f\" { camel c; output o; is-form }",
+     "Error: is-form: missing positional bool argument\n"
+     "function \"f\": is-form takes #true or #false\n",
+     "Error: parsing Zolva IR from backend KDL output\n"
+     "\n"
+     "Caused by:\n"
+     "    is-form: missing positional bool argument\n"
+     "    function \"f\": is-form takes #true or #false\n"},
+    {"function \"say \\\"hi\\\"\" { camel c; output o; output-nullable 1 }",
+     "Error: output-nullable: missing positional bool argument\n"
+     "function \"say \\\"hi\\\"\": output-nullable takes #true or #false\n",
+     "Error: parsing Zolva IR from backend KDL output\n"
+     "\n"
+     "Caused by:\n"
+     "    output-nullable: missing positional bool argument\n"
+     "    function \"say \\\"hi\\\"\": output-nullable takes #true or #false\n"},
+    {"context \"g\" { param \"id\" { type string; required yes } }",
+     "Error: required: missing positional bool argument\n"
+     "param \"id\" of context group \"g\": required takes #true or #false\n",
+     "Error: parsing Zolva IR from backend KDL output\n"
+     "\n"
+     "Caused by:\n"
+     "    required: missing positional bool argument\n"
+     "    param \"id\" of context group \"g\": required takes #true or #false\n"},
+};
+
+TEST(ParseIr, AValueFaultNamesItsItemAndWhatTheChildTakes) {
+    for (const ReportCase& row : kValueFaults) {
+        SCOPED_TRACE(row.document);
+        auto result = parse_ir(row.document);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(format_report(result.error()), row.report);
+        EXPECT_EQ(format_report(wrap(result.error(), "parsing Zolva IR from backend KDL output")),
+                  row.export_report);
     }
 }
 

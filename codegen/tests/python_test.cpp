@@ -138,17 +138,18 @@ context feed {
                                "client.py");
     EXPECT_NE(
         client.find(
-            "    def fetch_feed_context(self, *, limit: int | None = None, region: str) -> "
+            "    def fetch_feed_context(self, *, limit: int | None | _Unset = _UNSET, region: str) -> "
             "\"FeedContextData\":\n"
-            "        raw = self._inner.fetch_context(\"feed\", {\"limit\": limit, \"region\": region})\n"
+            "        raw = self._inner.fetch_context(\"feed\", _passed({\"limit\": limit, \"region\": "
+            "region}))\n"
             "        return FeedContextData(**raw)\n"
-            "    def subscribe_feed_context(self, *, limit: int | None = None, region: str,\n"
+            "    def subscribe_feed_context(self, *, limit: int | None | _Unset = _UNSET, region: str,\n"
             "                                       callback: Callable[[FeedContextData], None]) -> "
             "PyContextSubscription:\n"
             "        def deliver(raw: dict[str, Any]) -> None:\n"
             "            callback(FeedContextData(**raw))\n"
-            "        return self._inner.subscribe_context(\"feed\", {\"limit\": limit, \"region\": "
-            "region}, deliver)\n"
+            "        return self._inner.subscribe_context(\"feed\", _passed({\"limit\": limit, \"region\": "
+            "region}), deliver)\n"
             "\n"
             "\n"
             "    def invalidate(self, context: str) -> None:\n"),
@@ -234,6 +235,10 @@ TEST(PythonClient, RefusesNamesItCannotWrite) {
         {"context feed { param deliver { type boolean; }; }",
          "generated function \"deliver\" and parameter \"deliver\" of context group \"feed\" both become "
          "\"deliver\" in method subscribe_feed_context"},
+        // A raw identifier spells the function that leaves out the parameters the caller did not pass.
+        {"context feed { param \"r#_passed\" { type string; }; }",
+         "generated function \"_passed\" and parameter \"r#_passed\" of context group \"feed\" both become "
+         "\"_passed\" in method subscribe_feed_context"},
         {"type base_model { struct; }",
          "import \"BaseModel\" and type \"base_model\" both become \"BaseModel\" in types.py"},
         {"type field { struct; }\ntype user { struct { field userId { primitive integer; }; }; }",

@@ -1,5 +1,3 @@
-#include "emit/rust/naming.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "emit/casing.hpp"
+#include "emit/rust/naming.hpp"
 
 namespace zolva::emit::rust {
 namespace {
@@ -153,6 +152,18 @@ TEST(ModuleStem, KeywordsGetATrailingUnderscore) {
         {"async", "async_"},
         {"union", "union"},
         {"typed", "typed"},
+        // Only letters A to Z are put in lower case; a name Rust reads as a keyword in NFKC is one.
+        {"\xc3\x89"
+         "crire",
+         "\xc3\x89"
+         "crire"},  // Écrire
+        {"\xc3\x9c"
+         "ber",
+         "\xc3\x9c"
+         "ber"},                         // Über
+        {"TYP\xc3\x89", "typ\xc3\x89"},  // TYPÉ
+        {"\xef\xbd\x93\xef\xbd\x85\xef\xbd\x8c\xef\xbd\x86",
+         "\xef\xbd\x93\xef\xbd\x85\xef\xbd\x8c\xef\xbd\x86_"},  // full-width self
     };
     for (const auto& c : cases) EXPECT_EQ(module_stem(c.name), c.stem) << c.name;
 }

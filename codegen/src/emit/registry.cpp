@@ -8,7 +8,6 @@
 
 #include "emit/banner.hpp"
 #include "emit/claims.hpp"
-#include "emit/selection.hpp"
 #include "emit/target.hpp"
 
 namespace zolva::emit {
@@ -48,6 +47,14 @@ std::vector<std::string> complete_targets(std::vector<std::string> targets, bool
             !listed(entry.implies_with_channels))
             targets.emplace_back(entry.implies_with_channels);
     return targets;
+}
+
+std::vector<std::string_view> adapters_in(std::span<const std::string> targets) {
+    std::vector<std::string_view> adapters;
+    for (const TargetEntry& entry : kTargets)
+        if (entry.implies_first == "stage1" && std::ranges::find(targets, entry.name) != targets.end())
+            adapters.push_back(entry.name);
+    return adapters;
 }
 
 namespace {

@@ -53,6 +53,9 @@ std::unique_ptr<CodegenTarget> target_by_name(std::string_view name);
 
 // The target list with what its targets imply: stage 1 before the adapters, the channels after React.
 std::vector<std::string> complete_targets(std::vector<std::string> targets, bool has_channels);
+// The framework adapters (the targets that imply stage 1) the target list names, in the order the
+// index re-exports them, each once.
+std::vector<std::string_view> adapters_in(std::span<const std::string> targets);
 
 // Whether a path relative to a target's output folder matches one of its owned paths.
 bool is_owned_path(std::span<const std::string_view> patterns, std::string_view path);

@@ -108,8 +108,8 @@ def check_contexts(client: ZolvaClient) -> None:
     todos: TodosContextData = client.fetch_todos_context(owner_id=7, page=2)
     stats: Stats = todos.todo_stats
     expect(todos.list_todos.total == 1 and stats.ratio == 0.5, "todos context data")
-    expect(zolva_rust.log[-1] == ("fetch_context", "todos", {"status": None, "page": 2, "ownerId": 7}),
-           "todos parameters keyed by their IR names")
+    expect(zolva_rust.log[-1] == ("fetch_context", "todos", {"page": 2, "ownerId": 7}),
+           "todos parameters keyed by their IR names, the one not passed left out")
     session: SessionContextData = client.fetch_session_context()
     expect(session.get_me is None and session.my_team is None and session.upload_avatar.url == "/a.png",
            "nullable members answered with null")

@@ -1,4 +1,5 @@
-"""What a request carries: the fields the caller set, at every level, and nothing the caller left unset.
+"""What a request carries: the fields and group parameters the caller set, at every level, and nothing the
+caller left unset.
 
 Runs the client generated from payloads.kdl against the stand-in binding, which logs every mapping sent.
 """
@@ -9,7 +10,7 @@ from typing import Any
 
 import zolva_rust
 from payload_pkg import Address, PatchProfileInput, Profile, ZolvaClient
-from payload_pkg.client import ProfileContextData
+from payload_pkg.client import FeedContextData, ProfileContextData
 
 PROFILE: dict[str, Any] = {"id": 1, "nickname": None, "home": {"street": "Main", "postCode": None}}
 
@@ -60,11 +61,29 @@ def check_subscription(client: ZolvaClient) -> None:
            "the callback receives the data model the fetch returns")
 
 
+def check_group_parameters(client: ZolvaClient) -> None:
+    zolva_rust.canned_contexts["feed"] = {}
+    client.fetch_feed_context(limit=10)
+    expect(zolva_rust.log[-1] == ("fetch_context", "feed", {"limit": 10}), "a parameter not passed is absent")
+    client.fetch_feed_context(limit=10, cursor=None)
+    expect(zolva_rust.log[-1] == ("fetch_context", "feed", {"cursor": None, "limit": 10}),
+           "a parameter passed as None is sent as null")
+    client.fetch_feed_context(cursor="c2", limit=10)
+    expect(zolva_rust.log[-1] == ("fetch_context", "feed", {"cursor": "c2", "limit": 10}), "a parameter passed")
+    updates: list[FeedContextData] = []
+    client.subscribe_feed_context(limit=5, callback=updates.append)
+    expect(zolva_rust.log[-1] == ("subscribe_context", "feed", {"limit": 5}), "a subscription leaves it out too")
+    client.subscribe_feed_context(limit=5, cursor=None, callback=updates.append)
+    expect(zolva_rust.log[-1] == ("subscribe_context", "feed", {"cursor": None, "limit": 5}),
+           "a subscription sends an explicit None")
+
+
 def main() -> None:
     client = ZolvaClient("http://backend.test")
     check_patches(client)
     check_list_input(client)
     check_subscription(client)
+    check_group_parameters(client)
     print("request payloads: all checks passed")
 
 

@@ -23,6 +23,7 @@ from __future__ import annotations
 {{Head}}
 
 
+{{UnsetDefault}}
 class {{Client}}:
     """Typed Python facade over the PyO3 zolva-rust kernel."""
 
@@ -50,6 +51,22 @@ class {{Client}}:
 # ── Context data shapes (per-context bundle) ──────────────────────────────
 
 {{DataClasses}}
+)py";
+
+// Written once for all groups that have a parameter the caller may leave out.
+constexpr std::string_view kUnsetDefault = R"py(
+class {{UnsetClass}}:
+    """The default of a group parameter the caller may leave out, which the request then leaves out too."""
+
+
+{{Unset}} = {{UnsetClass}}()
+
+
+def {{Passed}}(params: dict[str, Any]) -> dict[str, Any]:
+    """The parameters the caller passed, None included."""
+    return {name: value for name, value in params.items() if value is not {{Unset}}}
+
+
 )py";
 
 constexpr std::string_view kBindingNote =
@@ -157,27 +174,29 @@ CallView call_view(const ClientView& client, const ir::ZolvaFunction& function, 
 // Parameters become keyword-only when one of them has a default, so that required ones may follow it.
 std::string param_sig(const ir::ZolvaContext& context, const std::vector<std::string>& idents) {
     if (context.params.empty()) return "";
-    bool keyword_only = std::any_of(context.params.begin(), context.params.end(),
-                                    [](const auto& entry) { return !entry.second.required; });
-    std::string sig = keyword_only ? ", *" : "";
+    std::string sig = leaves_out_params(context) ? ", *" : "";
     auto ident = idents.begin();
     for (const auto& [name, param] : context.params) {
         sig.append(", ").append(*ident++).append(": ").append(primitive_type(param.type));
-        if (!param.required) sig += " | None = None";
+        if (!param.required) sig.append(" | None | ").append(kUnsetClass).append(" = ").append(kUnset);
     }
     return sig;
 }
 
+// The parameters by their IR names; those the caller may leave out are dropped while still at their
+// default.
 std::string param_dict(const ir::ZolvaContext& context, const std::vector<std::string>& idents) {
-    std::string dict = "{";
+    const bool leaves_out = leaves_out_params(context);
+    std::string dict = leaves_out ? std::string(kPassedParams) + "({" : "{";
+    const std::size_t start = dict.size();
     auto ident = idents.begin();
     for (const auto& [name, param] : context.params) {
-        if (dict.size() > 1) dict += ", ";
+        if (dict.size() > start) dict += ", ";
         dict += '"';
         append_python_string_body(dict, name);
         dict.append("\": ").append(*ident++);
     }
-    dict += '}';
+    dict += leaves_out ? "})" : "}";
     return dict;
 }
 
@@ -275,13 +294,19 @@ void render_data_classes(std::string& out, const ClientView& view) {
     });
 }
 
+void render_unset_default(std::string& out, const ClientView& view) {
+    if (!view.declares_unset) return;
+    render_into(out, kUnsetDefault,
+                {{"UnsetClass", kUnsetClass}, {"Unset", kUnset}, {"Passed", kPassedParams}});
+}
+
 // What the expressions of a call or a member take beyond the names they repeat; the module reserves room
 // by it.
 constexpr std::size_t kExpressionRoom = 64;
 
 // A little more than the module's length, so that its text is written without growing.
 std::size_t module_size(const ClientView& view) {
-    std::size_t size = kClientModule.size() + kBanner.size() + head_size(view.head);
+    std::size_t size = kClientModule.size() + kUnsetDefault.size() + kBanner.size() + head_size(view.head);
     for_each_context(view, [&](const std::string& name, const ir::ZolvaContext& context,
                                const ContextNames& names, GroupMembers::value_type members) {
         const GroupNames& group = names.group;
@@ -325,6 +350,8 @@ ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const GroupM
                        const NameIndex& index, const std::vector<FunctionTypes>& typed,
                        const ModelNames& names) {
     ClientView view{head, &ir, &groups, &typed, &names, dumped_inputs(ir.types, index, names.types)};
+    view.declares_unset =
+        std::ranges::any_of(ir.contexts, [](const auto& entry) { return leaves_out_params(entry.second); });
     if (auto imported = imported_types(ir, groups, typed, names.types); !imported.empty())
         view.head.groups.push_back({listed_import(".types", std::move(imported))});
     view.head.exports.reserve(1 + names.contexts.size());
@@ -334,12 +361,14 @@ ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const GroupM
 
 std::string render_client_module(const ClientView& view) {
     auto head = [&](std::string& out) { render_head(out, view.head); };
+    auto unset_default = [&](std::string& out) { render_unset_default(out, view); };
     auto context_methods = [&](std::string& out) { render_all_context_methods(out, view); };
     auto call_methods = [&](std::string& out) { render_call_methods(out, view); };
     auto data_classes = [&](std::string& out) { render_data_classes(out, view); };
     return render_in_room(module_size(view), kClientModule,
                           {{"Banner", kBanner},
                            {"Head", head},
+                           {"UnsetDefault", unset_default},
                            {"Client", kClientClass},
                            {"ContextMethods", context_methods},
                            {"CallMethods", call_methods},

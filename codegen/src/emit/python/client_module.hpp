@@ -45,6 +45,7 @@ struct ClientView {
     const std::vector<FunctionTypes>* typed;  // per function, in model order
     const ModelNames* names;
     Dumped dumped;
+    bool declares_unset = false;  // a group has a parameter the caller may leave out
 };
 
 // What client.py imports from elsewhere than the types module: only what it uses.

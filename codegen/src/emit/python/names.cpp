@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "emit/claims.hpp"
+#include "emit/python/requests.hpp"
 #include "emit/python/shapes.hpp"
 #include "emit/selection.hpp"
 
@@ -207,24 +208,31 @@ Result<void> claim_group(Claims& claims, const GroupNames& names, const Item& gr
     return claim_identifier(claims, kClientModuleScope, names.data, group_item);
 }
 
-// What the subscribe method binds itself, before its parameters.
-constexpr std::array<std::string_view, 4> kSubscribeNames{kSubscribeParameters[0], kSubscribeParameters[1],
-                                                          kSubscribeParameters[2], kSubscribeDelivery};
+// What the two methods bind besides their parameters: the subscribe method's own parameters and function,
+// then the module's function that drops the parameters left out, which only some groups call.
+constexpr std::array<std::string_view, 5> kBoundNames{kSubscribeParameters[0], kSubscribeParameters[1],
+                                                      kSubscribeParameters[2], kSubscribeDelivery,
+                                                      kPassedParams};
+
+std::span<const std::string_view> bound_names(const ir::ZolvaContext& context) {
+    return std::span(kBoundNames)
+        .first(leaves_out_params(context) ? kBoundNames.size() : kBoundNames.size() - 1);
+}
 
 // The parameters share the scope of the two methods, which bind names of their own.
 Result<void> check_params(Repeats& repeats, const std::string& group, const ir::ZolvaContext& context,
                           const ContextNames& names) {
-    find_repeats(repeats, kSubscribeNames, names.params);
+    const std::span<const std::string_view> bound = bound_names(context);
+    find_repeats(repeats, bound, names.params);
     auto item = [&](std::size_t place) {
-        if (place < kSubscribeParameters.size()) return Item{"generated parameter", kSubscribeNames[place]};
-        if (place < kSubscribeNames.size()) return Item{"generated function", kSubscribeNames[place]};
-        return Item{
-            "parameter",
-            (context.params.begin() + static_cast<std::ptrdiff_t>(place - kSubscribeNames.size()))->first,
-            "context group", group};
+        if (place < kSubscribeParameters.size()) return Item{"generated parameter", bound[place]};
+        if (place < bound.size()) return Item{"generated function", bound[place]};
+        return Item{"parameter",
+                    (context.params.begin() + static_cast<std::ptrdiff_t>(place - bound.size()))->first,
+                    "context group", group};
     };
     for (std::size_t i = 0; i < names.params.size(); ++i) {
-        const std::size_t place = kSubscribeNames.size() + i;
+        const std::size_t place = bound.size() + i;
         if (auto legal = check_legal_name(names.params[i], item(place)); !legal) return legal;
         if (std::size_t earlier = repeats.earlier[place]; earlier != kFirst)
             return repeated("method " + names.group.subscribe, names.params[i], item(earlier), item(place));

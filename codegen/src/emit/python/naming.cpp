@@ -7,8 +7,8 @@
 
 #include "emit/casing.hpp"
 #include "emit/code_points.hpp"
-#include "emit/rust/naming.hpp"
 #include "emit/string_escape.hpp"
+#include "emit/suffixed_words.hpp"
 
 namespace zolva::emit::python {
 
@@ -57,7 +57,7 @@ std::string python_ident(std::string_view name) {
     // Python compares identifiers in NFKC, so two names that differ only there are one.
     std::string ident = cased_nfkc(name, snake_case);
     // The words the Rust crate writes with a trailing "_": the Python names take the same form.
-    if (rust::is_suffixed_word(ident)) return ident + '_';
+    if (is_suffixed_word(ident)) return ident + '_';
     // A name written raw stands for the plain name.
     if (ident.starts_with("r#")) ident.erase(0, 2);
     if (is_python_keyword(ident)) ident += '_';

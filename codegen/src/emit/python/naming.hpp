@@ -49,6 +49,13 @@ constexpr std::array<std::string_view, 3> kClientMethods{"__init__", "invalidate
 constexpr std::array<std::string_view, 3> kSubscribeParameters{"self", "callback", "raw"};
 constexpr std::string_view kSubscribeDelivery = "deliver";
 
+// What client.py declares for a group parameter that the caller may leave out: the class of its default,
+// the default, and the function that drops the parameters still at it from a request. No class name or
+// identifier of the model starts with "_" or holds a capital A to Z, but a raw one spells the function.
+constexpr std::string_view kUnsetClass = "_Unset";
+constexpr std::string_view kUnset = "_UNSET";
+constexpr std::string_view kPassedParams = "_passed";
+
 // What the client names after a context group.
 struct GroupNames {
     std::string data;       // the class of its fetched data

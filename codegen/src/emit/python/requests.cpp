@@ -111,6 +111,10 @@ std::string call_args(const ir::NameMap<ir::NamedType>& types, const Dumped& dum
     return args;
 }
 
+bool leaves_out_params(const ir::ZolvaContext& context) {
+    return std::ranges::any_of(context.params, [](const auto& entry) { return !entry.second.required; });
+}
+
 std::string return_expr(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
                         const FunctionTypes& typed, const std::string& out) {
     std::string made;

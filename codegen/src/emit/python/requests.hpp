@@ -42,6 +42,10 @@ std::string call_args(const ir::NameMap<ir::NamedType>& types, const Dumped& dum
                       const ir::ZolvaFunction& function, const FunctionTypes& typed,
                       const std::string& input);
 
+// A group with a parameter that is not required: one the caller does not pass is left out of the request
+// (an explicit None is sent).
+bool leaves_out_params(const ir::ZolvaContext& context);
+
 // What the call method returns, made from `raw`; `out` is the class of the output.
 std::string return_expr(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
                         const FunctionTypes& typed, const std::string& out);

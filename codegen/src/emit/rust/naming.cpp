@@ -15,6 +15,7 @@
 #include "emit/casing.hpp"
 #include "emit/code_points.hpp"
 #include "emit/string_escape.hpp"
+#include "emit/suffixed_words.hpp"
 #include "utf8.hpp"
 
 namespace zolva::emit::rust {
@@ -106,11 +107,12 @@ bool is_keyword(std::string_view word) {
     return may_be_keyword(word) && (is_suffixed_word(word) || is_reserved_word(word));
 }
 
-// `snake_case` gives back its own results unchanged, and an ASCII one is its own NFKC and lower case, so
-// only the keyword escape can change it; `union` is a keyword only where a union is declared.
+// Rust reads a module name in NFKC, where a stem in full-width letters may spell a keyword; letters
+// outside ASCII keep their case, as `snake_case` leaves it. `union` is a keyword only where a union is
+// declared.
 bool is_keyword_stem(std::string_view stem) {
-    if (stem == "union") return false;
-    return is_ascii(stem) ? is_keyword(stem) : rust_ident(stem) != stem;
+    auto is_stem_keyword = [](std::string_view read) { return read != "union" && is_keyword(read); };
+    return is_ascii(stem) ? is_stem_keyword(stem) : is_stem_keyword(nfkc(stem));
 }
 
 // Every character that cannot continue an identifier separates words, as "-", "." and "_" do.
@@ -132,10 +134,6 @@ std::string pascal_of_identifier_pieces(std::string_view value) {
 }
 
 }  // namespace
-
-bool is_suffixed_word(std::string_view word) {
-    return std::find(kSuffixedWords.begin(), kSuffixedWords.end(), word) != kSuffixedWords.end();
-}
 
 // `snake_case` lower-cases ASCII letters only. ASCII is its own NFKC.
 std::string rust_snake_case(std::string_view name) {

@@ -1,16 +1,11 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // How IR names become Rust text: string literals, identifiers, module stems and enumeration variants.
 namespace zolva::emit::rust {
-
-// The words that no raw identifier may spell, which the crate writes with a trailing "_".
-constexpr std::array<std::string_view, 5> kSuffixedWords{"self", "Self", "crate", "super", "extern"};
-bool is_suffixed_word(std::string_view word);
 
 // Names are taken in NFKC, as Rust wants its identifiers: `snake_case` with every letter in lower case, and
 // the Pascal form.

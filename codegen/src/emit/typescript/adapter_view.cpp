@@ -1,5 +1,6 @@
 #include "emit/typescript/adapter_view.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -19,6 +20,14 @@ std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
             if (has_call_module(function) && is_mutation(function) == affecting)
                 calls.push_back({call_names(function.camel), ir::takes_input(function)});
     return calls;
+}
+
+// The name is legal, but the module declares it already; only the backend can give the item another.
+Result<void> check_own_parts(const ExportedName& name, std::span<const OwnPart> own_parts) {
+    const auto own = std::ranges::find(own_parts, std::string_view(name.identifier), &OwnPart::identifier);
+    if (own == own_parts.end()) return {};
+    return fail(describe(name.item) + " becomes " + quote(name.identifier) + ", which is the name of " +
+                std::string(own->part) + "\nrename the " + std::string(name.item.kind) + " in the backend");
 }
 
 }  // namespace
@@ -76,7 +85,8 @@ std::vector<std::string> identifiers_of(const std::vector<ExportedName>& names) 
 Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view module,
                                    std::span<const std::string_view> fixed_exports,
                                    const std::vector<ExportedName>& names,
-                                   std::span<const std::string_view> module_names) {
+                                   std::span<const std::string_view> module_names,
+                                   std::span<const OwnPart> own_parts) {
     Claims claims;
     claims.identifiers.reserve(fixed_exports.size() + ir.types.size() + names.size());
     for (std::string_view fixed : fixed_exports)
@@ -85,6 +95,7 @@ Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view modul
         if (auto claimed = claim_identifier(claims, "index.ts", name, {"type", name}); !claimed)
             return claimed;
     for (const auto& name : names) {
+        if (auto own = check_own_parts(name, own_parts); !own) return own;
         if (auto legal = check_identifier(name.identifier, name.item, module_names); !legal) return legal;
         if (auto claimed = claim_identifier(claims, "index.ts", name.identifier, name.item); !claimed)
             return claimed;

@@ -62,12 +62,20 @@ std::vector<std::string> identifiers_of(const std::vector<ExportedName>& names);
 // The names every adapter module re-exports from the runtime.
 inline constexpr std::string_view kRuntimeExports[]{"ContextState", "configure", "initSession", "ZolvaError"};
 
-// Fails when an exported identifier cannot be declared, is one the module keeps for itself, or meets
-// another, one the module always exports, or a type that the index also exports.
+// A name the module always gives a part of its own, such as React's root provider `ZolvaContext`.
+struct OwnPart {
+    std::string_view identifier;
+    std::string_view part;  // as messages name it: "the root provider"
+};
+
+// Fails when an exported identifier is the name of one of the module's own parts, cannot be declared, is
+// one the module keeps for itself, or meets another, one the module always exports, or a type that the
+// index also exports.
 Result<void> claim_adapter_exports(const ir::ZolvaIR& ir, std::string_view module,
                                    std::span<const std::string_view> fixed_exports,
                                    const std::vector<ExportedName>& names,
-                                   std::span<const std::string_view> module_names);
+                                   std::span<const std::string_view> module_names,
+                                   std::span<const OwnPart> own_parts = {});
 
 // A framework adapter: one module beside the stage 1 index, planned, then rendered.
 template <typename View>

@@ -43,6 +43,10 @@ constexpr std::string_view kModuleNames[]{"ContextHandle",
 constexpr std::string_view kFixedExports[]{"ZolvaContextProps", "ZolvaContext", "useZolva",  "ContextState",
                                            "configure",         "initSession",  "ZolvaError"};
 
+// What an item's identifier must not be, though the language accepts it.
+constexpr OwnPart kOwnParts[]{{"ZolvaContext", "the root provider"},
+                              {"useZolva", "the imperative escape hatch"}};
+
 // Which parts of the module use an import: all of it, the groups' providers, the mutation hooks, or
 // either of the two.
 enum class UsedBy { kModule, kGroups, kCalls, kGroupsOrCalls };
@@ -430,8 +434,8 @@ std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSel
 Result<ReactView> plan(const ir::ZolvaIR& ir) {
     AdapterSelection selection = select_adapter_parts(ir);
     std::vector<std::string_view> names = module_names(ir);
-    if (auto claimed =
-            claim_adapter_exports(ir, "react.tsx", kFixedExports, exported_names(ir, selection), names);
+    if (auto claimed = claim_adapter_exports(ir, "react.tsx", kFixedExports, exported_names(ir, selection),
+                                             names, kOwnParts);
         !claimed)
         return pass_on(claimed);
     return make_view(ir, std::move(selection), names);

@@ -29,6 +29,18 @@ from .types import (
 )
 
 
+class _Unset:
+    """The default of a group parameter the caller may leave out, which the request then leaves out too."""
+
+
+_UNSET = _Unset()
+
+
+def _passed(params: dict[str, Any]) -> dict[str, Any]:
+    """The parameters the caller passed, None included."""
+    return {name: value for name, value in params.items() if value is not _UNSET}
+
+
 class ZolvaClient:
     """Typed Python facade over the PyO3 zolva-rust kernel."""
 
@@ -42,14 +54,14 @@ class ZolvaClient:
             csrf_header_name=csrf_header_name,
         )
 
-    def fetch_todos_context(self, *, region: str, limit: int | None = None) -> "TodosContextData":
-        raw = self._inner.fetch_context("todos", {"region": region, "limit": limit})
+    def fetch_todos_context(self, *, region: str, limit: int | None | _Unset = _UNSET) -> "TodosContextData":
+        raw = self._inner.fetch_context("todos", _passed({"region": region, "limit": limit}))
         return TodosContextData(**raw)
-    def subscribe_todos_context(self, *, region: str, limit: int | None = None,
+    def subscribe_todos_context(self, *, region: str, limit: int | None | _Unset = _UNSET,
                                        callback: Callable[[TodosContextData], None]) -> PyContextSubscription:
         def deliver(raw: dict[str, Any]) -> None:
             callback(TodosContextData(**raw))
-        return self._inner.subscribe_context("todos", {"region": region, "limit": limit}, deliver)
+        return self._inner.subscribe_context("todos", _passed({"region": region, "limit": limit}), deliver)
 
     def fetch_user_context(self, user_id: int, for_: str) -> "UserContextData":
         raw = self._inner.fetch_context("user", {"userId": user_id, "for": for_})
