@@ -64,15 +64,10 @@ std::string primitive_choices() {
     return text;
 }
 
-// A line under a value's fault that names the item it stands in and the values the child takes.
+// The line after a value's fault that names the item it stands in and the values the child takes.
 Error with_choices(Error error, const Owner& owner, std::string_view child, std::string_view choices) {
-    error.message.append("\n")
-        .append(describe(owner))
-        .append(": ")
-        .append(child)
-        .append(" takes ")
-        .append(choices);
-    return error;
+    return with_hint(std::move(error),
+                     describe(owner) + ": " + std::string(child) + " takes " + std::string(choices));
 }
 
 Result<bool> flag_child(const kdl::Node& child, const Owner& owner) {

@@ -160,81 +160,84 @@ struct ReportCase {
 const ReportCase kValueFaults[] = {
     {"type \"A\" { alias { primitive int } }",
      "Error: unknown primitive \"int\"\n"
-     "type \"A\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
+     "Hint: type \"A\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
      "Error: parsing Zolva IR from backend KDL output\n"
      "\n"
      "Caused by:\n"
      "    unknown primitive \"int\"\n"
-     "    type \"A\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n"},
+     "Hint: type \"A\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n"},
     {"type \"Ids\" { list { primitive uuid } }",
      "Error: unknown primitive \"uuid\"\n"
-     "type \"Ids\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
+     "Hint: type \"Ids\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
      "Error: parsing Zolva IR from backend KDL output\n"
      "\n"
      "Caused by:\n"
      "    unknown primitive \"uuid\"\n"
-     "    type \"Ids\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n"},
+     "Hint: type \"Ids\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n"},
     {"type \"User\" { struct { field \"id\" { primitive int } } }",
      "Error: unknown primitive \"int\"\n"
-     "field \"id\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
+     "Hint: field \"id\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or "
+     "\"string\"\n",
      "Error: parsing Zolva IR from backend KDL output\n"
      "\n"
      "Caused by:\n"
      "    unknown primitive \"int\"\n"
-     "    field \"id\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or "
+     "Hint: field \"id\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or "
      "\"string\"\n"},
     // Deep in a field's shape, the field is the item.
     {"type \"User\" { struct { field \"tags\" { list { optional { union { primitive string; primitive Str; } "
      "} } } } }",
      "Error: unknown primitive \"Str\"\n"
-     "field \"tags\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
+     "Hint: field \"tags\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or "
+     "\"string\"\n",
      "Error: parsing Zolva IR from backend KDL output\n"
      "\n"
      "Caused by:\n"
      "    unknown primitive \"Str\"\n"
-     "    field \"tags\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or "
+     "Hint: field \"tags\" of type \"User\": primitive takes \"integer\", \"number\", \"boolean\" or "
      "\"string\"\n"},
     {"context \"g\" { param \"id\" { type uuid } }",
      "Error: unknown primitive \"uuid\"\n"
-     "param \"id\" of context group \"g\": type takes \"integer\", \"number\", \"boolean\" or \"string\"\n",
+     "Hint: param \"id\" of context group \"g\": type takes \"integer\", \"number\", \"boolean\" or "
+     "\"string\"\n",
      "Error: parsing Zolva IR from backend KDL output\n"
      "\n"
      "Caused by:\n"
      "    unknown primitive \"uuid\"\n"
-     "    param \"id\" of context group \"g\": type takes \"integer\", \"number\", \"boolean\" or "
+     "Hint: param \"id\" of context group \"g\": type takes \"integer\", \"number\", \"boolean\" or "
      "\"string\"\n"},
     {"function \"f\" { camel c; output o; has-input \"yes\" }",
      "Error: has-input: missing positional bool argument\n"
-     "function \"f\": has-input takes #true or #false\n",
+     "Hint: function \"f\": has-input takes #true or #false\n",
      "Error: parsing Zolva IR from backend KDL output\n"
      "\n"
      "Caused by:\n"
      "    has-input: missing positional bool argument\n"
-     "    function \"f\": has-input takes #true or #false\n"},
+     "Hint: function \"f\": has-input takes #true or #false\n"},
     {"function \"f\" { camel c; output o; is-form }",
      "Error: is-form: missing positional bool argument\n"
-     "function \"f\": is-form takes #true or #false\n",
+     "Hint: function \"f\": is-form takes #true or #false\n",
      "Error: parsing Zolva IR from backend KDL output\n"
      "\n"
      "Caused by:\n"
      "    is-form: missing positional bool argument\n"
-     "    function \"f\": is-form takes #true or #false\n"},
+     "Hint: function \"f\": is-form takes #true or #false\n"},
     {"function \"say \\\"hi\\\"\" { camel c; output o; output-nullable 1 }",
      "Error: output-nullable: missing positional bool argument\n"
-     "function \"say \\\"hi\\\"\": output-nullable takes #true or #false\n",
+     "Hint: function \"say \\\"hi\\\"\": output-nullable takes #true or #false\n",
      "Error: parsing Zolva IR from backend KDL output\n"
      "\n"
      "Caused by:\n"
      "    output-nullable: missing positional bool argument\n"
-     "    function \"say \\\"hi\\\"\": output-nullable takes #true or #false\n"},
+     "Hint: function \"say \\\"hi\\\"\": output-nullable takes #true or #false\n"},
     {"context \"g\" { param \"id\" { type string; required yes } }",
      "Error: required: missing positional bool argument\n"
-     "param \"id\" of context group \"g\": required takes #true or #false\n",
+     "Hint: param \"id\" of context group \"g\": required takes #true or #false\n",
      "Error: parsing Zolva IR from backend KDL output\n"
      "\n"
      "Caused by:\n"
      "    required: missing positional bool argument\n"
-     "    param \"id\" of context group \"g\": required takes #true or #false\n"},
+     "Hint: param \"id\" of context group \"g\": required takes #true or #false\n"},
 };
 
 TEST(ParseIr, AValueFaultNamesItsItemAndWhatTheChildTakes) {

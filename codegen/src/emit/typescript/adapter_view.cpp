@@ -26,8 +26,9 @@ std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
 Result<void> check_own_parts(const ExportedName& name, std::span<const OwnPart> own_parts) {
     const auto own = std::ranges::find(own_parts, std::string_view(name.identifier), &OwnPart::identifier);
     if (own == own_parts.end()) return {};
-    return fail(describe(name.item) + " becomes " + quote(name.identifier) + ", which is the name of " +
-                std::string(own->part) + "\nrename the " + std::string(name.item.kind) + " in the backend");
+    return std::unexpected(with_hint(make_error(describe(name.item) + " becomes " + quote(name.identifier) +
+                                                ", which is the name of " + std::string(own->part)),
+                                     "rename the " + std::string(name.item.kind) + " in the backend"));
 }
 
 }  // namespace
