@@ -82,13 +82,15 @@ struct Watcher::State {
     Poller polled;                            // what the change notification cannot hold
     Coverage coverage;
     bool rebuild_pending = false;
+    bool counted = false;  // an event of the last read concerned a watched path
 
     // The folder's watch, or the error number; the system's limit of watches, once reached, is noted.
     std::expected<Folder*, int> place(const fs::path& path) {
         const int wd = ::inotify_add_watch(inotify.get(), path.c_str(), kEvents);
         if (wd < 0) {
-            if (errno == ENOSPC || errno == ENOMEM) coverage.limit = Limit::Watches;
-            return std::unexpected(errno);
+            const int error = errno;
+            if (error == ENOSPC || error == ENOMEM) coverage.limit = Limit::Watches;
+            return std::unexpected(error);
         }
         Folder& folder = folders[wd];
         if (folder.path.empty()) folder.path = path;
@@ -118,24 +120,19 @@ struct Watcher::State {
     }
 
     // Watches the path's folder for it, and a folder with what is below it; while the folder is missing,
-    // the nearest folder above it for the next folder on the way.
+    // the nearest folder above it for the next folder on the way. A path whose folder cannot be watched
+    // (or vanished meanwhile) is looked at instead.
     void attach(const fs::path& root) {
         const fs::path parent = root.parent_path();
-        for (;;) {
-            const fs::path anchor = nearest_folder(parent);
-            auto folder = place(anchor);
-            if (!folder && gone(folder.error())) continue;
-            if (!folder) {
-                polled.add(root, true);
-                return;
-            }
-            if (anchor != parent) {
-                (*folder)->awaited.insert(root.lexically_relative(anchor).begin()->string());
-                return;
-            }
+        const fs::path anchor = nearest_folder(parent);
+        auto folder = place(anchor);
+        if (!folder) {
+            polled.add(root, true);
+        } else if (anchor != parent) {
+            (*folder)->awaited.insert(root.lexically_relative(anchor).begin()->string());
+        } else {
             (*folder)->names.insert(root.filename().string());
             if (is_folder(root)) add_tree(root, true);
-            return;
         }
     }
 
@@ -153,8 +150,13 @@ struct Watcher::State {
             else
                 attach(root);
             const bool was_missing = std::ranges::find(coverage.missing, root) != coverage.missing.end();
-            if (changed && was_missing == path_exists(root)) append_once(*changed, root);
+            if (changed && was_missing == path_exists(root)) count(*changed, root);
         }
+    }
+
+    void count(std::vector<fs::path>& changed, fs::path path) {
+        append_once(changed, std::move(path));
+        counted = true;
     }
 
     // Stops watching the folder and those below it.
@@ -175,8 +177,9 @@ struct Watcher::State {
     }
 
     // Reads the pending events; each change that concerns a watched path is appended once. Afterwards
-    // the watches are placed anew if the events asked for it.
-    Result<void> read_events(Change& change) {
+    // the watches are placed anew if the events asked for it. Whether any event counted.
+    Result<bool> read_events(Change& change) {
+        counted = false;
         alignas(inotify_event) char buffer[16384];
         for (;;) {
             const ssize_t count = ::read(inotify.get(), buffer, sizeof buffer);
@@ -191,13 +194,12 @@ struct Watcher::State {
         }
         if (rebuild_pending) rebuild(&change.paths);
         rebuild_pending = false;
-        return {};
+        return counted;
     }
 
     void take_event(const inotify_event& event, Change& change) {
         if (event.mask & IN_Q_OVERFLOW) {
-            change.overflowed = true;
-            rebuild_pending = true;
+            change.overflowed = counted = rebuild_pending = true;
             return;
         }
         auto found = folders.find(event.wd);
@@ -213,7 +215,7 @@ struct Watcher::State {
         if (folder.names.contains(name)) {
             // A watched folder that comes or goes is watched anew.
             rebuild_pending |= (event.mask & IN_ISDIR) && (event.mask & kEntryComesOrGoes);
-            append_once(change.paths, std::move(path));
+            count(change.paths, std::move(path));
             return;
         }
         const bool is_folder = event.mask & IN_ISDIR;
@@ -225,7 +227,7 @@ struct Watcher::State {
         }
         if (is_folder && (event.mask & IN_MOVED_FROM)) forget_tree(path);
         if (is_folder && (event.mask & kEntryComes)) add_tree(path, false);
-        append_once(change.paths, std::move(path));
+        count(change.paths, std::move(path));
     }
 
     // A folder that is gone or moved: when it held watched paths, every watch is placed anew.
@@ -261,7 +263,7 @@ Watcher Watcher::open(const std::vector<fs::path>& paths, const IgnoreRules& ign
 }
 
 // Changes come from the notifications and, where those do not serve, from a look every kPollInterval.
-// Only a change that counts makes the quiet interval start again, not an event about a path left out.
+// Only an event that counts makes the quiet interval start again, not one about a path left out.
 Result<Change> Watcher::wait(int stop_fd, std::chrono::milliseconds quiet) {
     using Clock = std::chrono::steady_clock;
     State& state = *state_;
@@ -279,15 +281,18 @@ Result<Change> Watcher::wait(int stop_fd, std::chrono::milliseconds quiet) {
         }
     }
     for (auto quiet_until = Clock::now() + quiet;;) {
-        const std::size_t seen = change.paths.size();
         const Ready ready = state.wait_ready(stop_fd, milliseconds_until(quiet_until));
         if (ready == Ready::Stop) return Change{true, false, {}};
+        bool counted = false;
         if (ready == Ready::Events) {
-            if (auto read = state.read_events(change); !read) return pass_on(read);
-        } else if (!state.polled.look(change.paths)) {
-            break;
+            auto read = state.read_events(change);
+            if (!read) return pass_on(read);
+            counted = *read;
+        } else {
+            counted = state.polled.look(change.paths);
+            if (!counted) break;
         }
-        if (change.paths.size() != seen) quiet_until = Clock::now() + quiet;
+        if (counted) quiet_until = Clock::now() + quiet;
     }
     state.update_coverage();
     return change;

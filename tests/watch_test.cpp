@@ -72,6 +72,14 @@ Lines export_run(std::string_view camel) {
 }
 
 std::string changed(const fs::path& path) { return "[zolva] Changed: " + path.string() + "; running again"; }
+
+// Saves as editors do: written beside the file (under a name the watch leaves out), then renamed over
+// it, so that a busy machine cannot show a file half written, as two changes.
+void save(const fs::path& path, std::string_view text) {
+    const fs::path beside = path.string() + "~";
+    write_text(beside, text);
+    fs::rename(beside, path);
+}
 std::string waiting(const fs::path& path) { return "[zolva] Waiting for " + path.string() + " to appear"; }
 
 // Whether `condition` holds within a generous limit, looked at now and then.
@@ -107,6 +115,13 @@ std::size_t open_descriptors(pid_t pid) {
     return count;
 }
 
+// The state letter of /proc/⟨pid⟩/stat: 'T' once stopped.
+char process_state(pid_t pid) {
+    const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end + 2 < stat.size() ? stat[name_end + 2] : '?';
+}
+
 std::string children_of(pid_t pid) {
     const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
     return read_text(task);
@@ -121,7 +136,7 @@ TEST(Watch, AnIrChangeRegeneratesAndSigtermEndsWithStatusZero) {
     write_text(ir, kIr);
     Started watching({"--from-json", "ir.kdl", "--watch"}, project.dir);
     ASSERT_TRUE(watching.wait_for_line(kWatching2));
-    write_text(ir, renamed("pong"));
+    save(ir, renamed("pong"));
     ASSERT_TRUE(watching.wait_for_line(kComplete, 2));
     EXPECT_TRUE(fs::exists(project.dir / "out/functions/pong.ts"));
     watching.signal(SIGTERM);
@@ -138,10 +153,10 @@ TEST(Watch, ABrokenIrIsReportedTheWatchGoesOnAndTheFixRegenerates) {
     write_text(ir, kIr);
     Started watching({"--from-json", "ir.kdl", "--watch", "--prune"}, project.dir);
     ASSERT_TRUE(watching.wait_for_line(kWatching2));
-    write_text(ir, renamed("pong") + "function {\n");
+    save(ir, renamed("pong") + "function {\n");
     ASSERT_TRUE(watching.wait_for_line(kParseError));
     EXPECT_TRUE(fs::exists(project.dir / "out/functions/ping.ts"));
-    write_text(ir, renamed("pong"));
+    save(ir, renamed("pong"));
     ASSERT_TRUE(watching.wait_for_line(kComplete, 2));
     // The pruning run removed what the first one wrote for the old name, and only then.
     EXPECT_EQ(files_under(project.dir / "out"), (Lines{"functions/pong.ts", "index.ts", "types.ts"}));
@@ -166,10 +181,15 @@ TEST(Watch, ManySavesInQuickSuccessionGiveOneRun) {
     write_text(ir, kIr);
     Started watching({"--from-json", "ir.kdl", "--watch"}, project.dir);
     ASSERT_TRUE(watching.wait_for_line(kWatching2));
+    // Saved while the watching process is held still, so that the saves wait in the queue together
+    // however busy the machine is.
+    watching.signal(SIGSTOP);
+    ASSERT_TRUE(eventually([&] { return process_state(watching.pid()) == 'T'; }));
     for (int save = 0; save < 20; ++save) write_text(ir, renamed(save % 2 == 0 ? "pong" : "pang"));
+    watching.signal(SIGCONT);
     ASSERT_TRUE(watching.wait_for_line(kComplete, 2));
     // A later change to another path shows whether the saves started more runs before it.
-    write_text(project.dir / "zolva.toml", std::string(kConfig) + "\n");
+    save(project.dir / "zolva.toml", std::string(kConfig) + "\n");
     ASSERT_TRUE(watching.wait_for_line(changed(project.dir / "zolva.toml")));
     ASSERT_TRUE(watching.wait_for_line(kComplete, 3));
     watching.signal(SIGTERM);
@@ -189,10 +209,10 @@ TEST(Watch, AChangeBelowAWatchedFolderRunsTheExportAgainAndOneDuringARunRunsOnce
     fs::create_directory(project.dir / "backend/models");
     ASSERT_TRUE(watching.wait_for_line(changed(project.dir / "backend/models")));
     ASSERT_TRUE(watching.wait_for_line("[zolva] Fetching schema...", 2));
-    write_text(project.dir / "backend/models/todo.py", "# a model, written during the run\n");
+    save(project.dir / "backend/models/todo.py", "# a model, written during the run\n");
     ASSERT_TRUE(watching.wait_for_line(changed(project.dir / "backend/models/todo.py")));
     ASSERT_TRUE(watching.wait_for_line(kComplete, 3));
-    write_text(project.dir / "backend/ir.kdl", renamed("pong"));
+    save(project.dir / "backend/ir.kdl", renamed("pong"));
     ASSERT_TRUE(watching.wait_for_line(kComplete, 4));
     EXPECT_TRUE(fs::exists(project.dir / "out/functions/pong.ts"));
     // Once the run's own descriptors are closed again, the watch holds what it held before the runs.
@@ -219,7 +239,7 @@ TEST(Watch, SigtermDuringARunEndsOnceTheRunIsDone) {
     write_text(project.dir / "backend/ir.kdl", kIr);
     Started watching({"--watch"}, project.dir);
     ASSERT_TRUE(watching.wait_for_line(kWatching2));
-    write_text(project.dir / "backend/ir.kdl", renamed("pong"));
+    save(project.dir / "backend/ir.kdl", renamed("pong"));
     ASSERT_TRUE(watching.wait_for_line("[zolva] Fetching schema...", 2));
     watching.signal(SIGTERM);
     Outcome outcome = watching.finish();
@@ -234,7 +254,7 @@ TEST(Watch, AnExportWithoutWatchPathsSaysSoAndWatchesTheConfiguration) {
     write_text(project.dir / "backend/ir.kdl", kIr);
     Started watching({"--watch"}, project.dir);
     ASSERT_TRUE(watching.wait_for_line("[zolva] Watching 1 path(s) for changes (Ctrl-C to stop)"));
-    write_text(project.dir / "zolva.toml", export_config("watch = [\"backend\"]\n"));
+    save(project.dir / "zolva.toml", export_config("watch = [\"backend\"]\n"));
     ASSERT_TRUE(watching.wait_for_line(kWatching2));
     watching.signal(SIGTERM);
     Outcome outcome = watching.finish();
@@ -249,9 +269,9 @@ TEST(Watch, AnExportWithoutWatchPathsSaysSoAndWatchesTheConfiguration) {
 
 // A `watch` path that does not exist (yet) is waited for, from the start or once the configuration
 // names it, and its arrival starts a run.
-class MissingWatchPath : public ::testing::TestWithParam<bool> {};
+class MissingPathWatch : public ::testing::TestWithParam<bool> {};
 
-TEST_P(MissingWatchPath, IsWaitedForAndItsArrivalRuns) {
+TEST_P(MissingPathWatch, IsWaitedForAndItsArrivalRuns) {
     const bool added_while_watching = GetParam();
     const std::string watch_both = "watch = [\"backend\", \"later/app.py\"]\n";
     Project project(export_config(added_while_watching ? "watch = [\"backend\"]\n" : watch_both));
@@ -261,10 +281,10 @@ TEST_P(MissingWatchPath, IsWaitedForAndItsArrivalRuns) {
     const std::string watching3 = "[zolva] Watching 3 path(s) for changes (Ctrl-C to stop)";
     if (added_while_watching) {
         ASSERT_TRUE(watching.wait_for_line(kWatching2));
-        write_text(project.dir / "zolva.toml", export_config(watch_both));
+        save(project.dir / "zolva.toml", export_config(watch_both));
     }
     ASSERT_TRUE(watching.wait_for_line(waiting(project.dir / "later/app.py")));
-    write_text(project.dir / "later/app.py", "app = 1\n");
+    save(project.dir / "later/app.py", "app = 1\n");
     ASSERT_TRUE(watching.wait_for_line(changed(project.dir / "later/app.py")));
     ASSERT_TRUE(watching.wait_for_line(kComplete, added_while_watching ? 3 : 2));
     watching.signal(SIGTERM);
@@ -285,7 +305,7 @@ TEST_P(MissingWatchPath, IsWaitedForAndItsArrivalRuns) {
               joined({{changed(project.dir / "later/app.py")}, export_run("ping")}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Watch, MissingWatchPath, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(Watch, MissingPathWatch, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "AddedWhileWatching" : "AtTheStart";
                          });
@@ -303,9 +323,9 @@ struct Comeback {
 
 void PrintTo(const Comeback& comeback, std::ostream* out) { *out << comeback.name; }
 
-class WatchedPathComesBack : public ::testing::TestWithParam<Comeback> {};
+class ComebackWatch : public ::testing::TestWithParam<Comeback> {};
 
-TEST_P(WatchedPathComesBack, IsWaitedForAndRunsAgain) {
+TEST_P(ComebackWatch, IsWaitedForAndRunsAgain) {
     const Comeback& comeback = GetParam();
     Project project(export_config(comeback.watch));
     write_text(project.dir / "export.sh", kExport);
@@ -314,10 +334,10 @@ TEST_P(WatchedPathComesBack, IsWaitedForAndRunsAgain) {
     ASSERT_TRUE(watching.wait_for_line(kWatching2));
     comeback.take_away(project.dir);
     ASSERT_TRUE(watching.wait_for_line(waiting(project.dir / comeback.path)));
-    write_text(project.dir / comeback.ir, renamed("pong"));
+    save(project.dir / comeback.ir, renamed("pong"));
     ASSERT_TRUE(watching.wait_for_line("[zolva] stage1 -> functions/pong.ts"));
     // Watched again: the next edit runs too.
-    write_text(project.dir / comeback.ir, renamed("pang"));
+    save(project.dir / comeback.ir, renamed("pang"));
     ASSERT_TRUE(watching.wait_for_line("[zolva] stage1 -> functions/pang.ts"));
     watching.signal(SIGTERM);
     Outcome outcome = watching.finish();
@@ -334,7 +354,7 @@ TEST_P(WatchedPathComesBack, IsWaitedForAndRunsAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Watch, WatchedPathComesBack,
+    Watch, ComebackWatch,
     ::testing::Values(Comeback{"WatchedFolderDeleted",
                                {"--watch"},
                                "watch = [\"backend\"]\n",
@@ -367,10 +387,10 @@ TEST(Watch, TheExportsOwnWritesTheOutputAndWatchIgnoreMatchesStartNoRun) {
     write_text(project.dir / "backend/ir.kdl", kIr);
     Started watching({"--watch"}, project.dir);
     ASSERT_TRUE(watching.wait_for_line(kWatching2));
-    write_text(project.dir / "backend/ir.kdl", renamed("pong"));
+    save(project.dir / "backend/ir.kdl", renamed("pong"));
     ASSERT_TRUE(watching.wait_for_line(kComplete, 2));
     // A later change shows whether the run's writes started more runs before it.
-    write_text(project.dir / "zolva.toml", read_text(project.dir / "zolva.toml") + "\n");
+    save(project.dir / "zolva.toml", read_text(project.dir / "zolva.toml") + "\n");
     ASSERT_TRUE(watching.wait_for_line(changed(project.dir / "zolva.toml")));
     ASSERT_TRUE(watching.wait_for_line(kComplete, 3));
     EXPECT_TRUE(fs::exists(project.dir / "backend/api/functions/pong.ts"));
@@ -398,7 +418,7 @@ TEST(Watch, PastTheSystemsLimitOfWatchesItSaysSoAndLooksAtTheRest) {
         "2 "
         "folder(s) every 250 ms instead";
     ASSERT_TRUE(watching.wait_for_line(limit_line));
-    write_text(project.dir / "backend/views/todo.py", "todo = 2\n");
+    save(project.dir / "backend/views/todo.py", "todo = 2\n");
     ASSERT_TRUE(watching.wait_for_line(kComplete, 2));
     watching.signal(SIGTERM);
     Outcome outcome = watching.finish();
@@ -426,7 +446,7 @@ TEST(Watch, AfterTheQueueOfNotificationsOverflowsEverythingIsWatchedAnew) {
     Started watching({"--watch"}, project.dir);
     ASSERT_TRUE(watching.wait_for_line(kWatching2));
     fs::remove(project.dir / "release");
-    write_text(project.dir / "backend/ir.kdl", renamed("pong"));
+    save(project.dir / "backend/ir.kdl", renamed("pong"));
     ASSERT_TRUE(watching.wait_for_line("[zolva] Fetching schema...", 2));
     write_text(project.dir / "backend/flood.py", "");
     for (long i = 0; i <= queued / 2; ++i)
@@ -439,7 +459,7 @@ TEST(Watch, AfterTheQueueOfNotificationsOverflowsEverythingIsWatchedAnew) {
         "again";
     ASSERT_TRUE(watching.wait_for_line(overflowed));
     ASSERT_TRUE(watching.wait_for_line(kComplete, 3));
-    write_text(project.dir / "backend/models/todo.py", "todo = 1\n");
+    save(project.dir / "backend/models/todo.py", "todo = 1\n");
     ASSERT_TRUE(watching.wait_for_line(changed(project.dir / "backend/models/todo.py")));
     ASSERT_TRUE(watching.wait_for_line(kComplete, 4));
     watching.signal(SIGTERM);

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "e2e_support.hpp"
 #include "file_descriptor.hpp"
@@ -124,6 +126,30 @@ TEST(Watcher, ManyChangesInQuickSuccessionAreOneChange) {
     EXPECT_EQ(fixture.wait(watcher).paths, Paths{fixture.dir / "zolva.toml"});
 }
 
+// Each save of the same file makes the quiet interval start again, so the wait ends after the last.
+TEST(Watcher, SavesThatKeepComingPostponeTheEndOfTheWait) {
+    Fixture fixture;
+    Watcher watcher = fixture.open();
+    // The saves go on for twice the quiet interval, each well within it of the one before.
+    std::atomic<int> saves = 0;
+    std::thread saving([&] {
+        for (; saves < 20; ++saves) {
+            fixture.write("backend/app.py", "app = " + std::to_string(saves.load()) + "\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    zolva::FileDescriptor deadline{::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)};
+    itimerspec limit{};
+    limit.it_value.tv_sec = kLimitSeconds;
+    ASSERT_EQ(::timerfd_settime(deadline.get(), 0, &limit, nullptr), 0);
+    auto change = watcher.wait(deadline.get(), std::chrono::milliseconds(500));
+    const int saved = saves;
+    saving.join();
+    ASSERT_TRUE(change.has_value());
+    EXPECT_EQ(change->paths, Paths{fixture.dir / "backend/app.py"});
+    EXPECT_EQ(saved, 20);
+}
+
 TEST(Watcher, AStopRequestEndsTheWait) {
     Fixture fixture;
     Watcher watcher = fixture.open();
@@ -147,9 +173,9 @@ struct Comeback {
 
 void PrintTo(const Comeback& comeback, std::ostream* out) { *out << comeback.name; }
 
-class ComingBack : public ::testing::TestWithParam<Comeback> {};
+class ComebackWatcher : public ::testing::TestWithParam<Comeback> {};
 
-TEST_P(ComingBack, IsAChangeAndIsWatchedAgain) {
+TEST_P(ComebackWatcher, IsAChangeAndIsWatchedAgain) {
     const Comeback& comeback = GetParam();
     Fixture fixture;
     fixture.write(comeback.edit);
@@ -166,7 +192,7 @@ TEST_P(ComingBack, IsAChangeAndIsWatchedAgain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Paths, ComingBack,
+    Paths, ComebackWatcher,
     ::testing::Values(Comeback{"WatchedFolderDeleted",
                                {"zolva.toml", "backend"},
                                "backend",
@@ -200,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Comeback>& info) { return info.param.name; });
 
 // A path that does not exist yet is waited for, whatever is missing on the way to it.
-class Missing : public ::testing::TestWithParam<std::string> {};
+class MissingPathWatcher : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Missing, IsWaitedForAndWatchedOnceItAppears) {
+TEST_P(MissingPathWatcher, IsWaitedForAndWatchedOnceItAppears) {
     Fixture fixture;
     const fs::path path = fixture.dir / GetParam();
     Watcher watcher = fixture.open({"zolva.toml", GetParam()});
@@ -216,7 +242,7 @@ TEST_P(Missing, IsWaitedForAndWatchedOnceItAppears) {
     EXPECT_EQ(fixture.wait(watcher).paths, Paths{edited});
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, Missing,
+INSTANTIATE_TEST_SUITE_P(Paths, MissingPathWatcher,
                          ::testing::Values("later/app.py", "later/deep/er/app.py", "later/backend"),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
@@ -257,9 +283,9 @@ struct LimitCase {
 
 void PrintTo(const LimitCase& limit, std::ostream* out) { *out << limit.watches << " watches"; }
 
-class WatchLimit : public ::testing::TestWithParam<LimitCase> {};
+class LimitedWatcher : public ::testing::TestWithParam<LimitCase> {};
 
-TEST_P(WatchLimit, WhatCannotBeWatchedIsLookedAt) {
+TEST_P(LimitedWatcher, WhatCannotBeWatchedIsLookedAt) {
     Fixture fixture;
     const Names folders{"a", "b", "c", "d", "e", "f"};
     for (const std::string& folder : folders) fixture.write("backend/" + folder + "/app.py");
@@ -282,7 +308,7 @@ TEST_P(WatchLimit, WhatCannotBeWatchedIsLookedAt) {
 }
 
 // The configuration's folder, backend, and the folders below it, one watch each, as far as they go.
-INSTANTIATE_TEST_SUITE_P(Limits, WatchLimit,
+INSTANTIATE_TEST_SUITE_P(Limits, LimitedWatcher,
                          ::testing::Values(LimitCase{0, 8}, LimitCase{1, 7}, LimitCase{3, 5}),
                          [](const ::testing::TestParamInfo<LimitCase>& info) {
                              return std::to_string(info.param.watches) + "Watches";
@@ -297,9 +323,9 @@ struct Noise {
 
 void PrintTo(const Noise& noise, std::ostream* out) { *out << noise.name; }
 
-class LeftOut : public ::testing::TestWithParam<Noise> {};
+class IgnoringWatcher : public ::testing::TestWithParam<Noise> {};
 
-TEST_P(LeftOut, StartsNoRun) {
+TEST_P(IgnoringWatcher, StartsNoRun) {
     Fixture fixture;
     fixture.ignore = {
         fixture.dir, {"backend/generated", "*.log", "backend/**/*.tmp"}, {fixture.dir / "backend/api"}};
@@ -311,7 +337,7 @@ TEST_P(LeftOut, StartsNoRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Noise, LeftOut,
+    Noise, IgnoringWatcher,
     ::testing::Values(
         Noise{"PythonByteCode", {}, {"backend/__pycache__/app.cpython-311.pyc", "backend/app.pyc"}},
         Noise{"PythonByteCodeFolderThere",
@@ -381,14 +407,14 @@ struct Glob {
 
 void PrintTo(const Glob& glob, std::ostream* out) { *out << glob.pattern << " ~ " << glob.path; }
 
-class GlobMatches : public ::testing::TestWithParam<Glob> {};
+class PatternsOfTheWatcher : public ::testing::TestWithParam<Glob> {};
 
-TEST_P(GlobMatches, AsDocumented) {
+TEST_P(PatternsOfTheWatcher, AsDocumented) {
     EXPECT_EQ(glob_matches(GetParam().pattern, GetParam().path), GetParam().matches);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Patterns, GlobMatches,
+    Patterns, PatternsOfTheWatcher,
     ::testing::Values(
         Glob{"*.log", "trace.log", true}, Glob{"*.log", "a/b/trace.log", true},
         Glob{"*.log", "a/trace.log.txt", false}, Glob{"backend/generated", "backend/generated", true},
