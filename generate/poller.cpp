@@ -129,10 +129,9 @@ void Poller::add(const fs::path& path, bool waited_for) {
         if (root.stamp->folder)
             root.tree = read_folder(root.path.filename().string(), root.path.string(), true);
     }
+    files_ += root.tree ? count_files(*root.tree) : 1;
+    turns_ = turns_for(files_);
     roots_.push_back(std::move(root));
-    std::size_t files = 0;
-    for (const Root& known : roots_) files += known.tree ? count_files(*known.tree) : 1;
-    turns_ = turns_for(files);
 }
 
 bool Poller::look(std::vector<fs::path>& changed) {
@@ -140,7 +139,8 @@ bool Poller::look(std::vector<fs::path>& changed) {
     bool any = false;
     for (Root& root : roots_) any |= look_at_root(root, look);
     std::erase_if(roots_, [](const Root& root) { return !root.waited_for && !root.stamp; });
-    turns_ = turns_for(look.files);
+    files_ = look.files;
+    turns_ = turns_for(files_);
     return any;
 }
 

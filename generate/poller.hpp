@@ -92,6 +92,7 @@ private:
 
     IgnoreRules ignore_;
     std::vector<Root> roots_;
+    std::size_t files_ = 0;
     std::size_t turns_ = 1;
     std::size_t looks_ = 0;
 };
