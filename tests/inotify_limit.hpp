@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace zolva::testing {
@@ -63,5 +65,20 @@ private:
     std::string why_not_;
     long previous_ = -1;
 };
+
+// Makes more events than the system's queue of change notifications holds, by renaming a file in
+// `folder` back and forth between `name` and `name`.ebb (two events each, which are not merged).
+inline void flood_notification_queue(const std::filesystem::path& folder, const std::string& name) {
+    long queued = 16384;
+    if (std::FILE* setting = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+        if (std::fscanf(setting, "%ld", &queued) != 1) queued = 16384;
+        std::fclose(setting);
+    }
+    std::FILE* file = std::fopen((folder / name).c_str(), "w");
+    if (file) std::fclose(file);
+    for (long i = 0; i <= queued / 2; ++i)
+        std::filesystem::rename(folder / (i % 2 == 0 ? name : name + ".ebb"),
+                                folder / (i % 2 == 0 ? name + ".ebb" : name));
+}
 
 }  // namespace zolva::testing

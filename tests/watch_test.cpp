@@ -438,20 +438,12 @@ TEST(Watch, AfterTheQueueOfNotificationsOverflowsEverythingIsWatchedAnew) {
                "cat backend/ir.kdl\nwhile [ ! -e release ]; do sleep 0.02; done\n");
     write_text(project.dir / "backend/ir.kdl", kIr);
     write_text(project.dir / "release", "");
-    long queued = 16384;
-    if (std::FILE* setting = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
-        EXPECT_EQ(std::fscanf(setting, "%ld", &queued), 1);
-        std::fclose(setting);
-    }
     Started watching({"--watch"}, project.dir);
     ASSERT_TRUE(watching.wait_for_line(kWatching2));
     fs::remove(project.dir / "release");
     save(project.dir / "backend/ir.kdl", renamed("pong"));
     ASSERT_TRUE(watching.wait_for_line("[zolva] Fetching schema...", 2));
-    write_text(project.dir / "backend/flood.py", "");
-    for (long i = 0; i <= queued / 2; ++i)
-        fs::rename(project.dir / (i % 2 == 0 ? "backend/flood.py" : "backend/ebb.py"),
-                   project.dir / (i % 2 == 0 ? "backend/ebb.py" : "backend/flood.py"));
+    zolva::testing::flood_notification_queue(project.dir / "backend", "flood.py");
     fs::create_directory(project.dir / "backend/models");
     write_text(project.dir / "release", "");
     const std::string overflowed =

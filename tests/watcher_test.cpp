@@ -256,16 +256,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, MissingPathWatcher,
 // anew).
 TEST(Watcher, AFolderMadeWhileTooManyEventsWereQueuedIsWatched) {
     Fixture fixture;
-    long queued = 16384;
-    if (std::FILE* limit = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
-        EXPECT_EQ(std::fscanf(limit, "%ld", &queued), 1);
-        std::fclose(limit);
-    }
     Watcher watcher = fixture.open();
-    fixture.write("backend/flood.py");
-    for (long i = 0; i <= queued / 2; ++i)
-        fs::rename(fixture.dir / (i % 2 == 0 ? "backend/flood.py" : "backend/ebb.py"),
-                   fixture.dir / (i % 2 == 0 ? "backend/ebb.py" : "backend/flood.py"));
+    zolva::testing::flood_notification_queue(fixture.dir / "backend", "flood.py");
     fs::create_directories(fixture.dir / "backend/models");
     EXPECT_EQ(fixture.wait(watcher).overflowed, kNotifies);
     fixture.write("backend/models/todo.py");
