@@ -12,12 +12,17 @@
 
 namespace zolva::testing {
 
-// Lowers the number of change notification watches that this process, and every process it starts, may
-// hold: in a user namespace of its own, so that the system's setting stays as it is. The namespace's
-// limit is lifted again at the end.
-class InotifyWatchLimit {
+// The two limits of the change notification, per user.
+enum class InotifyLimit { Watches, Instances };
+
+// Lowers a limit of the change notification for this process and every process it starts: in a user
+// namespace of their own, so that the system's setting stays as it is. The namespace's limit is lifted
+// again at the end.
+class LoweredInotifyLimit {
 public:
-    explicit InotifyWatchLimit(long watches) {
+    LoweredInotifyLimit(InotifyLimit limit, long value)
+        : setting_(limit == InotifyLimit::Watches ? "/proc/sys/user/max_inotify_watches"
+                                                  : "/proc/sys/user/max_inotify_instances") {
         const std::string user = std::to_string(::geteuid()) + " " + std::to_string(::geteuid()) + " 1\n";
         const std::string group = std::to_string(::getegid()) + " " + std::to_string(::getegid()) + " 1\n";
         if (::unshare(CLONE_NEWUSER) != 0) {
@@ -31,30 +36,28 @@ public:
             return;
         }
         previous_ = read_setting();
-        if (!write_setting(watches) || read_setting() != watches)
-            why_not_ = std::string("cannot set ") + kSetting + ": " + std::strerror(errno);
+        if (!write_setting(value) || read_setting() != value)
+            why_not_ = std::string("cannot set ") + setting_ + ": " + std::strerror(errno);
     }
-    ~InotifyWatchLimit() {
+    ~LoweredInotifyLimit() {
         if (why_not_.empty()) write_setting(previous_);
     }
-    InotifyWatchLimit(const InotifyWatchLimit&) = delete;
-    InotifyWatchLimit& operator=(const InotifyWatchLimit&) = delete;
+    LoweredInotifyLimit(const LoweredInotifyLimit&) = delete;
+    LoweredInotifyLimit& operator=(const LoweredInotifyLimit&) = delete;
 
     // Empty when the limit is in place.
     const std::string& why_not() const { return why_not_; }
 
 private:
-    static constexpr const char* kSetting = "/proc/sys/user/max_inotify_watches";
-
-    static long read_setting() {
+    long read_setting() const {
         char text[32] = {};
-        const int fd = ::open(kSetting, O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(setting_, O_RDONLY | O_CLOEXEC);
         if (fd < 0) return -1;
         const ssize_t count = ::read(fd, text, sizeof text - 1);
         ::close(fd);
         return count > 0 ? std::strtol(text, nullptr, 10) : -1;
     }
-    static bool write_setting(long value) { return write_file(kSetting, std::to_string(value) + "\n"); }
+    bool write_setting(long value) const { return write_file(setting_, std::to_string(value) + "\n"); }
     static bool write_file(const char* path, const std::string& text) {
         const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
         if (fd < 0) return false;
@@ -62,6 +65,7 @@ private:
         return ::close(fd) == 0 && written;
     }
 
+    const char* setting_;
     std::string why_not_;
     long previous_ = -1;
 };

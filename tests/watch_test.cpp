@@ -403,21 +403,28 @@ TEST(Watch, TheExportsOwnWritesTheOutputAndWatchIgnoreMatchesStartNoRun) {
     EXPECT_EQ(changes, (Lines{changed(project.dir / "backend/ir.kdl"), changed(project.dir / "zolva.toml")}));
 }
 
-TEST(Watch, PastTheSystemsLimitOfWatchesItSaysSoAndLooksAtTheRest) {
+// Past a limit of the system's, it says so, naming the setting to raise, and looks at what it cannot
+// watch every 250 ms instead.
+struct LimitCase {
+    zolva::testing::InotifyLimit limit;
+    long value;
+    std::string line;
+};
+
+void PrintTo(const LimitCase& limit, std::ostream* out) { *out << limit.value; }
+
+class LimitedWatch : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(LimitedWatch, SaysSoAndLooksAtTheRest) {
     Project project(export_config("watch = [\"backend\"]\n"));
     write_text(project.dir / "export.sh", kExport);
     write_text(project.dir / "backend/ir.kdl", kIr);
     write_text(project.dir / "backend/models/todo.py", "todo = 1\n");
     write_text(project.dir / "backend/views/todo.py", "todo = 1\n");
-    // The configuration's folder and backend.
-    zolva::testing::InotifyWatchLimit limit(2);
+    zolva::testing::LoweredInotifyLimit limit(GetParam().limit, GetParam().value);
     if (!limit.why_not().empty()) GTEST_SKIP() << limit.why_not();
     Started watching({"--watch"}, project.dir);
-    const std::string limit_line =
-        "[zolva] The system's limit of watched folders (fs.inotify.max_user_watches) is reached: looking at "
-        "2 "
-        "folder(s) every 250 ms instead";
-    ASSERT_TRUE(watching.wait_for_line(limit_line));
+    ASSERT_TRUE(watching.wait_for_line(GetParam().line));
     save(project.dir / "backend/views/todo.py", "todo = 2\n");
     ASSERT_TRUE(watching.wait_for_line(kComplete, 2));
     watching.signal(SIGTERM);
@@ -425,9 +432,26 @@ TEST(Watch, PastTheSystemsLimitOfWatchesItSaysSoAndLooksAtTheRest) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(lines_of(outcome.err),
               joined({export_run("ping"),
-                      {kWatching2, limit_line, changed(project.dir / "backend/views/todo.py")},
+                      {kWatching2, GetParam().line, changed(project.dir / "backend/views/todo.py")},
                       export_run("ping")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Watch, LimitedWatch,
+    ::testing::Values(
+        // The configuration's folder and backend are watched; models and views are not.
+        LimitCase{zolva::testing::InotifyLimit::Watches, 2,
+                  "[zolva] The system's limit of watched folders (fs.inotify.max_user_watches) is reached: "
+                  "looking at 2 "
+                  "folder(s) every 250 ms instead"},
+        // The configuration file, backend, models and views.
+        LimitCase{
+            zolva::testing::InotifyLimit::Instances, 0,
+            "[zolva] The system's limit of change notification instances (fs.inotify.max_user_instances) is "
+            "reached: looking at 4 folder(s) every 250 ms instead"}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) {
+        return info.param.limit == zolva::testing::InotifyLimit::Watches ? "Watches" : "Instances";
+    });
 
 // More changes than the system's queue of notifications holds, made while a run is busy: everything is
 // watched anew, and once more run.

@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using zolva::e2e::TempDir;
 using zolva::e2e::write_text;
-using zolva::testing::InotifyWatchLimit;
+using zolva::testing::InotifyLimit;
+using zolva::testing::LoweredInotifyLimit;
 using Paths = std::vector<fs::path>;
 using Names = std::vector<std::string>;
 
@@ -267,13 +268,18 @@ TEST(Watcher, AFolderMadeWhileTooManyEventsWereQueuedIsWatched) {
     EXPECT_TRUE(holds(paths, fixture.dir / "zolva.toml"));
 }
 
-// The system's limit of watches reached: what cannot be watched is looked at now and then instead.
+// A limit of the system's reached: what cannot be watched is looked at now and then instead.
 struct LimitCase {
-    long watches;
+    InotifyLimit limit;
+    long value;
     std::size_t polled;  // with the change notification
 };
 
-void PrintTo(const LimitCase& limit, std::ostream* out) { *out << limit.watches << " watches"; }
+std::string name_of(const LimitCase& limit) {
+    return std::to_string(limit.value) + (limit.limit == InotifyLimit::Watches ? "Watches" : "Instances");
+}
+
+void PrintTo(const LimitCase& limit, std::ostream* out) { *out << name_of(limit); }
 
 class LimitedWatcher : public ::testing::TestWithParam<LimitCase> {};
 
@@ -281,10 +287,11 @@ TEST_P(LimitedWatcher, WhatCannotBeWatchedIsLookedAt) {
     Fixture fixture;
     const Names folders{"a", "b", "c", "d", "e", "f"};
     for (const std::string& folder : folders) fixture.write("backend/" + folder + "/app.py");
-    InotifyWatchLimit limit(GetParam().watches);
+    LoweredInotifyLimit limit(GetParam().limit, GetParam().value);
     if (!limit.why_not().empty()) GTEST_SKIP() << limit.why_not();
     Watcher watcher = fixture.open();
-    EXPECT_EQ(watcher.coverage().limit, kNotifies ? Limit::Watches : Limit::None);
+    const Limit reached = GetParam().limit == InotifyLimit::Watches ? Limit::Watches : Limit::Instances;
+    EXPECT_EQ(watcher.coverage().limit, kNotifies ? reached : Limit::None);
     EXPECT_EQ(watcher.coverage().polled, kNotifies ? GetParam().polled : 0u);
     Paths edited{fixture.dir / "zolva.toml"};
     for (const std::string& folder : folders) {
@@ -299,12 +306,14 @@ TEST_P(LimitedWatcher, WhatCannotBeWatchedIsLookedAt) {
     EXPECT_EQ(fixture.wait(watcher).paths, Paths{fixture.dir / "backend/a/models/todo.py"});
 }
 
-// The configuration's folder, backend, and the folders below it, one watch each, as far as they go.
+// The configuration's folder, backend, and the folders below it, one watch each, as far as they go;
+// without an instance of the notification, everything is looked at.
 INSTANTIATE_TEST_SUITE_P(Limits, LimitedWatcher,
-                         ::testing::Values(LimitCase{0, 8}, LimitCase{1, 7}, LimitCase{3, 5}),
-                         [](const ::testing::TestParamInfo<LimitCase>& info) {
-                             return std::to_string(info.param.watches) + "Watches";
-                         });
+                         ::testing::Values(LimitCase{InotifyLimit::Watches, 0, 8},
+                                           LimitCase{InotifyLimit::Watches, 1, 7},
+                                           LimitCase{InotifyLimit::Watches, 3, 5},
+                                           LimitCase{InotifyLimit::Instances, 0, 8}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return name_of(info.param); });
 
 // What is left out never counts; a real change written after it is the only one reported.
 struct Noise {
