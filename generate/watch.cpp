@@ -20,6 +20,9 @@ namespace {
 // An editor's save is several events; a run waits for this much quiet after the last.
 constexpr std::chrono::milliseconds kQuiet{150};
 constexpr std::size_t kNamedChanges = 3;
+constexpr std::string_view kOverflowed =
+    "[zolva] The system's queue of change notifications overflowed: watching every path anew; running "
+    "again\n";
 
 fs::path config_path(const fs::path& config) {
     std::error_code code;
@@ -30,6 +33,26 @@ fs::path config_path(const fs::path& config) {
 void add_once(std::vector<fs::path>& paths, fs::path path) {
     path = path.lexically_normal();
     if (std::ranges::find(paths, path) == paths.end()) paths.push_back(std::move(path));
+}
+
+std::string limit_line(const Coverage& coverage) {
+    const std::string limit = coverage.limit == Limit::Watches
+                                  ? "of watched folders (fs.inotify.max_user_watches)"
+                                  : "of change notification instances (fs.inotify.max_user_instances)";
+    return "[zolva] The system's limit " + limit + " is reached: looking at " +
+           std::to_string(coverage.polled) + " folder(s) every " + std::to_string(kPollInterval.count()) +
+           " ms instead\n";
+}
+
+// Says what the watcher holds where that differs from what the log said last: each watched path that
+// went missing, and a limit first reached. Of a missing configuration file each run speaks itself.
+void tell_coverage(const WatchList& list, const Coverage& now, Coverage& told, std::ostream& log) {
+    const fs::path config = folder_form(list.paths.front());
+    for (const fs::path& path : now.missing)
+        if (path != config && std::ranges::find(told.missing, path) == told.missing.end())
+            log_line(log, "[zolva] Waiting for " + path.string() + " to appear\n");
+    if (now.limit != Limit::None && told.limit == Limit::None) log_line(log, limit_line(now));
+    told = now;
 }
 
 void announce(const WatchList& list, std::ostream& log) {
@@ -57,16 +80,28 @@ bool run_and_report(const Cli& cli, std::ostream& log, const StopSignals& stop) 
     return true;
 }
 
+// The run's output folders, resolved as the run resolves them, and the configuration's patterns.
+IgnoreRules ignore_rules(const Setup& setup) {
+    const zolva::config::Config& config = setup.config;
+    IgnoreRules rules{setup.base_dir, config.watch_ignore, {}};
+    for (const std::optional<std::string>& folder :
+         {std::optional(config.output), config.python_output, config.rust_output})
+        if (folder) add_once(rules.folders, folder_form(setup.base_dir / *folder));
+    return rules;
+}
+
 }  // namespace
 
-WatchList watch_list(const Cli& cli, const std::vector<fs::path>& previous) {
+WatchList watch_list(const Cli& cli, const WatchList& previous) {
     WatchList list;
     add_once(list.paths, config_path(cli.config));
     auto setup = load_setup(cli);
     if (!setup) {
-        for (const fs::path& path : previous) add_once(list.paths, path);
+        for (const fs::path& path : previous.paths) add_once(list.paths, path);
+        list.ignore = previous.ignore;
         return list;
     }
+    list.ignore = ignore_rules(*setup);
     if (cli.from_json) {
         add_once(list.paths, setup->base_dir / *cli.from_json);
         return list;
@@ -80,24 +115,27 @@ Result<void> watch(const Cli& cli, std::ostream& log) {
     auto stop = StopSignals::install();
     if (!stop) return pass_on(stop);
     WatchList list = watch_list(cli, {});
-    auto watcher = Watcher::open(list.paths);
-    if (!watcher) return pass_on(watcher);
+    Watcher watcher = Watcher::open(list.paths, list.ignore);
     if (!run_and_report(cli, log, *stop)) return {};
     bool announced = false;
+    Coverage told;
     for (;;) {
-        if (WatchList now = watch_list(cli, list.paths); now.paths != list.paths) {
-            auto reopened = Watcher::open(now.paths);
-            if (!reopened) return pass_on(reopened);
-            *watcher = std::move(*reopened);
+        if (WatchList now = watch_list(cli, list); now.paths != list.paths || now.ignore != list.ignore) {
+            watcher = Watcher::open(now.paths, now.ignore);
             list = std::move(now);
             announced = false;
         }
-        if (!announced) announce(list, log);
+        if (!announced) {
+            announce(list, log);
+            told = {};
+        }
         announced = true;
-        auto change = watcher->wait(stop->fd(), kQuiet);
+        tell_coverage(list, watcher.coverage(), told, log);
+        auto change = watcher.wait(stop->fd(), kQuiet);
         if (!change) return pass_on(change);
         if (change->stopped) return {};
-        log_line(log, change_line(change->paths));
+        tell_coverage(list, watcher.coverage(), told, log);
+        log_line(log, change->overflowed ? std::string(kOverflowed) : change_line(change->paths));
         if (!run_and_report(cli, log, *stop)) return {};
     }
 }

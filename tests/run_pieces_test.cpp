@@ -202,7 +202,9 @@ TEST_P(WatchList, TheConfigurationThenTheIrFileOrTheWatchPaths) {
     Cli cli;
     cli.config = dir / "sub/zolva.toml";
     if (GetParam().from_json) cli.from_json = "../ir.kdl";
-    const zolva_generate::WatchList list = watch_list(cli, {dir / "earlier"});
+    zolva_generate::WatchList earlier;
+    earlier.paths = {dir / "earlier"};
+    const zolva_generate::WatchList list = watch_list(cli, earlier);
     std::vector<fs::path> expected;
     for (const std::string& path : GetParam().paths) expected.push_back(dir / path);
     EXPECT_EQ(list.paths, expected);

@@ -238,6 +238,7 @@ Decoded<Config> read_config(const toml::table& root) {
     fields.read("rust_output", config.rust_output, read_string);
     fields.read("prune", config.prune, read_bool);
     fields.read("watch", config.watch, read_string_list);
+    fields.read("watch_ignore", config.watch_ignore, read_string_list);
     return fields.result(std::move(config));
 }
 

@@ -67,6 +67,8 @@ struct Config {
     bool prune = false;  // remove generated files this run no longer writes
     // Files and folders whose changes make a watching run export the IR again.
     std::vector<std::string> watch;
+    // Glob patterns, relative to the configuration's folder, of paths whose changes start no run.
+    std::vector<std::string> watch_ignore;
 };
 
 // The configuration used when no configuration file exists: output ".", no targets, no source.

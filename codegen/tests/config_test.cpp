@@ -24,6 +24,7 @@ TEST(ParseConfig, EmptyFileTakesTheDefaults) {
     EXPECT_FALSE(config.rust_kernel);
     EXPECT_FALSE(config.rust_crate_name);
     EXPECT_TRUE(config.watch.empty());
+    EXPECT_TRUE(config.watch_ignore.empty());
 }
 
 TEST(ParseConfig, BuiltinDefaultDiffersFromMissingKeys) {
@@ -42,6 +43,7 @@ output = "web/api"
 targets = ["stage1", "python"]
 rust_crate_name = "todo-client"
 watch = ["backend/app", "schema.py"]
+watch_ignore = ["*.log", "backend/app/generated/**"]
 
 [source.fastapi]
 module = "app.main:app"
@@ -63,6 +65,7 @@ timeout = 1
     EXPECT_EQ(config.targets, (std::vector<std::string>{"stage1", "python"}));
     EXPECT_EQ(config.rust_crate_name, "todo-client");
     EXPECT_EQ(config.watch, (std::vector<std::string>{"backend/app", "schema.py"}));
+    EXPECT_EQ(config.watch_ignore, (std::vector<std::string>{"*.log", "backend/app/generated/**"}));
     ASSERT_TRUE(config.source.fastapi);
     const FastapiSource& fastapi = *config.source.fastapi;
     EXPECT_EQ(fastapi.module, "app.main:app");
@@ -207,6 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "1 | watch = \"backend\"\n"
                  "  |         ^\n"
                  "invalid type: string \"backend\", expected a sequence"},
+        Rejected{"WatchIgnoreNotAList", "watch_ignore = \"*.log\"",
+                 "TOML parse error at line 1, column 16\n"
+                 "  |\n"
+                 "1 | watch_ignore = \"*.log\"\n"
+                 "  |                ^\n"
+                 "invalid type: string \"*.log\", expected a sequence"},
+        Rejected{"WatchIgnoreElementNotAString", "watch_ignore = [\"*.log\", 7]",
+                 "TOML parse error at line 1, column 26\n"
+                 "  |\n"
+                 "1 | watch_ignore = [\"*.log\", 7]\n"
+                 "  |                          ^\n"
+                 "invalid type: integer `7`, expected a string"},
         Rejected{"TargetElementNotAString", "targets = [\"react\", 1.5]",
                  "TOML parse error at line 1, column 21\n"
                  "  |\n"
