@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need; quick when all are present.
+# Installs the Debian packages that building and testing need, and those named as arguments (name:arch for
+# another architecture's, which adds that architecture); quick when all are present.
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
     cargo rustc
     librust-serde-dev librust-serde-derive-dev librust-serde-json-dev
     librust-tokio-dev librust-tokio-macros-dev
+    "$@"
 )
 
 missing=()
@@ -22,6 +24,7 @@ for package in "${packages[@]}"; do
         python3) command -v python3 >/dev/null && continue ;;
         cargo) command -v cargo >/dev/null && continue ;;
         rustc) command -v rustc >/dev/null && continue ;;
+        python3-venv) python3 -c 'import ensurepip' 2>/dev/null && continue ;;
     esac
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
@@ -30,6 +33,12 @@ if ((${#missing[@]})); then
     sudo=()
     [[ $(id -u) -ne 0 ]] && sudo=(sudo)
     echo "setup: installing ${missing[*]}"
+    for package in "${missing[@]}"; do
+        arch=${package#*:}
+        if [[ $arch != "$package" ]] && ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+            "${sudo[@]}" dpkg --add-architecture "$arch"
+        fi
+    done
     "${sudo[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
