@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dist=$(realpath -m "${1:-$root/dist}")
-bash "$root/scripts/setup.sh" icu-devtools crossbuild-essential-arm64 qemu-user-static python3-venv \
+bash "$root/scripts/setup.sh" icu-devtools crossbuild-essential-arm64 qemu-user-static python3-venv unzip \
     libicu-dev:arm64 libtomlplusplus-dev:arm64 libgtest-dev:arm64
 # Every time written into a package is the commit's.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct)}

@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     libcli11-dev libtomlplusplus-dev libtsl-ordered-map-dev libicu-dev libgtest-dev
     clang-16 libclang-rt-16-dev
-    strace util-linux
+    strace util-linux groff-base
     nodejs npm python3
     cargo rustc
     librust-serde-dev librust-serde-derive-dev librust-serde-json-dev

@@ -65,16 +65,23 @@ check_files() {
     (cd "$dist" && sha256sum --quiet -c SHA256SUMS)
 }
 
+# Each package's contents, in a folder of its own.
+unpack() {
+    local cpu
+    for cpu in x64 arm64; do
+        mkdir -p "$work/binary-$cpu" "$work/deb-$cpu"
+        tar -xzf "${npm_tgz[$cpu]}" -C "$work/binary-$cpu" &&
+            unzip -p "${wheel[$cpu]}" "zolva_generate-$version.data/scripts/zolva-generate" >"$work/wheel-binary-$cpu" &&
+            dpkg-deb -x "${deb[$cpu]}" "$work/deb-$cpu" || return 1
+    done
+}
+
 # One binary per CPU: the npm package's, and the same bytes in the wheel and the .deb.
 check_one_binary_per_cpu() {
     local cpu
     for cpu in x64 arm64; do
-        mkdir -p "$work/binary-$cpu" "$work/deb-$cpu"
-        tar -xzf "${npm_tgz[$cpu]}" -C "$work/binary-$cpu" || return 1
-        unzip -p "${wheel[$cpu]}" "zolva_generate-$version.data/scripts/zolva-generate" >"$work/wheel-binary-$cpu"
-        dpkg-deb -x "${deb[$cpu]}" "$work/deb-$cpu" || return 1
-        cmp "${binary[$cpu]}" "$work/wheel-binary-$cpu" || return 1
-        cmp "${binary[$cpu]}" "$work/deb-$cpu/usr/bin/zolva-generate" || return 1
+        cmp "${binary[$cpu]}" "$work/wheel-binary-$cpu" && cmp "${binary[$cpu]}" "$work/deb-$cpu/usr/bin/zolva-generate" ||
+            return 1
     done
 }
 
@@ -93,7 +100,9 @@ check_versions() {
     said=$(tar -xzOf "$main_tgz" package/package.json |
         node -p 'const m = JSON.parse(require("fs").readFileSync(0)); [m.version, ...Object.values(m.optionalDependencies)].join(" ")')
     [[ $said == "$version $version $version" ]] || wrong+=("the npm main package has versions $said")
-    grep -q "zolva-generate_${version}_amd64.deb" "$root/README.md" || wrong+=("README.md installs another .deb")
+    said=$(grep -oE 'zolva[-_]generate[-_a-z0-9]*[-_][0-9]+\.[0-9]+\.[0-9]+' "$root/README.md" |
+        grep -oE '[0-9]+\.[0-9]+\.[0-9]+$' | sort -u | tr '\n' ' ')
+    [[ $said == "$version " ]] || wrong+=("README.md names the packages of versions $said")
     said=$(sed -n 's/^## \([^ ]*\).*/\1/p' "$root/CHANGELOG.md" | head -n 1)
     [[ $said == "$version" ]] || wrong+=("CHANGELOG.md's newest entry is $said")
     ((${#wrong[@]} == 0)) || fail "the project's version is $version, but" "${wrong[@]}"
@@ -254,12 +263,17 @@ check_reproducible() {
     (cd "$root" && git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$copy") || return 1
     SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) bash "$copy/scripts/package.sh" >"$work/elsewhere.log" 2>&1 ||
         fail "$(tail -n 20 "$work/elsewhere.log")" || return 1
+    local file
+    for file in "$dist"/*.tgz "$dist"/*.whl "$dist"/*.deb; do
+        cmp "$file" "$copy/dist/$(basename "$file")" || return 1
+    done
     diff "$dist/SHA256SUMS" "$copy/dist/SHA256SUMS"
 }
 
 checks=(files one_binary_per_cpu versions static outputs_x64 outputs_arm64 guide chroot npm npm_missing_platform
     npm_arm64 wheels deb_fields deb_install reproducible)
 passed=0 failed=0 skipped=0
+unpack || { echo "packaging: cannot unpack the packages in $dist"; exit 1; }
 example_run "$work/reference" "$normal" || exit 1
 for check in "${checks[@]}"; do
     started=$SECONDS
