@@ -4,8 +4,9 @@
 set(ZOLVA_ICU_DATA_ITEMS nfkc.nrm)
 
 find_package(ICU REQUIRED COMPONENTS uc data)
-find_program(ICU_PKG_TOOL icupkg PATHS /usr/sbin REQUIRED)
-find_program(ICU_CCODE_TOOL genccode PATHS /usr/sbin REQUIRED)
+if(NOT ICU_ICUPKG_EXECUTABLE OR NOT ICU_GENCCODE_EXECUTABLE)
+    message(FATAL_ERROR "cutting ICU's data needs icupkg and genccode, from Debian's icu-devtools")
+endif()
 if(NOT CMAKE_CXX_BYTE_ORDER STREQUAL "LITTLE_ENDIAN")
     message(FATAL_ERROR "the reduced ICU data is made for little-endian CPUs only")
 endif()
@@ -27,9 +28,9 @@ add_custom_command(
     COMMAND ${CMAKE_COMMAND} -E make_directory items reduced
     COMMAND ${CMAKE_AR} x ${ICU_DATA_LIBRARY} ${icu_package}_dat.o
     COMMAND ${CMAKE_OBJCOPY} -O binary --only-section=.rodata ${icu_package}_dat.o ${icu_package}.dat
-    COMMAND ${ICU_PKG_TOOL} -x items.txt -d items ${icu_package}.dat
-    COMMAND ${ICU_PKG_TOOL} -s items -a items.txt new reduced/${icu_package}.dat
-    COMMAND ${ICU_CCODE_TOOL} -q -o -m ${icu_package}_dat.o -e icudt${icu_major} -d reduced
+    COMMAND ${ICU_ICUPKG_EXECUTABLE} -x items.txt -d items ${icu_package}.dat
+    COMMAND ${ICU_ICUPKG_EXECUTABLE} -s items -a items.txt new reduced/${icu_package}.dat
+    COMMAND ${ICU_GENCCODE_EXECUTABLE} -q -o -m ${icu_package}_dat.o -e icudt${icu_major} -d reduced
             reduced/${icu_package}.dat
     COMMAND ${CMAKE_OBJCOPY} --add-section .note.GNU-stack=/dev/null
             --set-section-flags .note.GNU-stack=contents,readonly reduced/${icu_package}_dat.o

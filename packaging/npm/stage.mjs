@@ -38,7 +38,12 @@ function stagePlatform(version, out, platform, binary) {
 }
 
 const [version, out, ...binaries] = process.argv.slice(2)
-const given = new Map(binaries.map((argument) => argument.split('=')))
+const given = new Map(
+    binaries.map((argument) => {
+        const split = argument.indexOf('=')
+        return [argument.slice(0, split), argument.slice(split + 1)]
+    }),
+)
 const built = PLATFORMS.filter((platform) => platform.built)
 for (const platform of built) {
     if (!given.has(platform.key)) throw new Error(`no binary given for ${platform.key}`)

@@ -3,7 +3,8 @@
 # unchanged by every package, static and within its size budget, running in an empty chroot, writing what
 # the normal build writes (the arm64 one under qemu), each package installed offline into a fresh place
 # and run on the bundled example, and a second package run in other folders giving the same files.
-# Installing the .deb and the chroot need root; without it they are skipped, saying why.
+# Installing the .deb needs root, and the chroot root or a user namespace; without them they are skipped,
+# saying why.
 # Usage: check.sh DIST NORMAL_BINARY
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -12,24 +13,22 @@ normal=$(realpath "$2")
 here=$root/tests/packaging
 version=$(sed -n 's/^project(zolva_generate VERSION \([^ )]*\).*/\1/p' "$root/CMakeLists.txt")
 work=$(mktemp -d)
-deb_installed=
-cleanup() {
-    [[ -n $deb_installed ]] && apt-get remove -y -qq zolva-generate >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 main_tgz=$dist/zolva-generate-$version.tgz
 declare -A npm_tgz=([x64]=$dist/zolva-generate-linux-x64-$version.tgz
     [arm64]=$dist/zolva-generate-linux-arm64-$version.tgz)
-declare -A wheel=([x64]=$dist/zolva_generate-$version-py3-none-manylinux_2_17_x86_64.manylinux2014_x86_64.musllinux_1_1_x86_64.whl
-    [arm64]=$dist/zolva_generate-$version-py3-none-manylinux_2_17_aarch64.manylinux2014_aarch64.musllinux_1_1_aarch64.whl)
+wheel_name() {
+    echo "zolva_generate-$version-py3-none-manylinux_2_17_$1.manylinux2014_$1.musllinux_1_1_$1.whl"
+}
+declare -A wheel=([x64]=$dist/$(wheel_name x86_64) [arm64]=$dist/$(wheel_name aarch64))
 declare -A deb=([x64]=$dist/zolva-generate_${version}_amd64.deb [arm64]=$dist/zolva-generate_${version}_arm64.deb)
 # How each CPU's binary is run here.
 declare -A runner=([x64]="" [arm64]="qemu-aarch64-static")
 declare -A binary=([x64]=$work/binary-x64/package/bin/zolva-generate
     [arm64]=$work/binary-arm64/package/bin/zolva-generate)
 megabyte=1000000
+apt=(apt-get -o DPkg::Lock::Timeout=600 -y -qq)
 
 fail() {
     echo "$*"
@@ -61,17 +60,18 @@ check_files() {
     expected=$(printf '%s\n' SHA256SUMS "$main_tgz" "${npm_tgz[@]}" "${wheel[@]}" "${deb[@]}" |
         xargs -n 1 basename | LC_ALL=C sort)
     actual=$(ls "$dist" | LC_ALL=C sort)
-    [[ $actual == "$expected" ]] || fail "dist holds:"$'\n'"$actual"$'\n'"and should hold:"$'\n'"$expected" || return 1
+    [[ $actual == "$expected" ]] || fail "dist holds:"$'\n'"$actual"$'\n'"instead of:"$'\n'"$expected" || return 1
     (cd "$dist" && sha256sum --quiet -c SHA256SUMS)
 }
 
 # Each package's contents, in a folder of its own.
 unpack() {
     local cpu
+    local scripts=zolva_generate-$version.data/scripts
     for cpu in x64 arm64; do
         mkdir -p "$work/binary-$cpu" "$work/deb-$cpu"
         tar -xzf "${npm_tgz[$cpu]}" -C "$work/binary-$cpu" &&
-            unzip -p "${wheel[$cpu]}" "zolva_generate-$version.data/scripts/zolva-generate" >"$work/wheel-binary-$cpu" &&
+            unzip -p "${wheel[$cpu]}" "$scripts/zolva-generate" >"$work/wheel-binary-$cpu" &&
             dpkg-deb -x "${deb[$cpu]}" "$work/deb-$cpu" || return 1
     done
 }
@@ -80,25 +80,26 @@ unpack() {
 check_one_binary_per_cpu() {
     local cpu
     for cpu in x64 arm64; do
-        cmp "${binary[$cpu]}" "$work/wheel-binary-$cpu" && cmp "${binary[$cpu]}" "$work/deb-$cpu/usr/bin/zolva-generate" ||
-            return 1
+        cmp "${binary[$cpu]}" "$work/wheel-binary-$cpu" || return 1
+        cmp "${binary[$cpu]}" "$work/deb-$cpu/usr/bin/zolva-generate" || return 1
     done
 }
 
 check_versions() {
-    local cpu said manifest wrong=()
+    local cpu said wrong=()
+    local versions='const m = JSON.parse(require("fs").readFileSync(0))
+        [m.version, ...Object.values(m.optionalDependencies ?? {})].join(" ")'
     for cpu in x64 arm64; do
         said=$(${runner[$cpu]} "${binary[$cpu]}" --version)
         [[ $said == "zolva-generate $version" ]] || wrong+=("the $cpu binary says $said")
-        manifest=$(tar -xzOf "${npm_tgz[$cpu]}" package/package.json | node -p 'JSON.parse(require("fs").readFileSync(0)).version')
-        [[ $manifest == "$version" ]] || wrong+=("the $cpu npm package has version $manifest")
+        said=$(tar -xzOf "${npm_tgz[$cpu]}" package/package.json | node -p "$versions")
+        [[ $said == "$version" ]] || wrong+=("the $cpu npm package has version $said")
         said=$(dpkg-deb -f "${deb[$cpu]}" Version)
         [[ $said == "$version" ]] || wrong+=("the $cpu .deb has version $said")
         said=$(unzip -p "${wheel[$cpu]}" "zolva_generate-$version.dist-info/METADATA" | sed -n 's/^Version: //p')
         [[ $said == "$version" ]] || wrong+=("the $cpu wheel has version $said")
     done
-    said=$(tar -xzOf "$main_tgz" package/package.json |
-        node -p 'const m = JSON.parse(require("fs").readFileSync(0)); [m.version, ...Object.values(m.optionalDependencies)].join(" ")')
+    said=$(tar -xzOf "$main_tgz" package/package.json | node -p "$versions")
     [[ $said == "$version $version $version" ]] || wrong+=("the npm main package has versions $said")
     said=$(grep -oE 'zolva[-_]generate[-_a-z0-9]*[-_][0-9]+\.[0-9]+\.[0-9]+' "$root/README.md" |
         grep -oE '[0-9]+\.[0-9]+\.[0-9]+$' | sort -u | tr '\n' ' ')
@@ -112,8 +113,10 @@ check_static() {
     local cpu file size
     for cpu in x64 arm64; do
         file=${binary[$cpu]}
-        readelf -d "$file" | grep -q "There is no dynamic section" || fail "$cpu: $(readelf -d "$file" | grep NEEDED)" || return 1
-        [[ -z $(readelf --dyn-syms -W "$file") ]] || fail "$cpu: dynamic symbols: $(readelf --dyn-syms -W "$file" | head)" || return 1
+        readelf -d "$file" | grep -q "There is no dynamic section" ||
+            fail "$cpu: $(readelf -d "$file" | grep NEEDED)" || return 1
+        [[ -z $(readelf --dyn-syms -W "$file") ]] ||
+            fail "$cpu: dynamic symbols: $(readelf --dyn-syms -W "$file" | head)" || return 1
         [[ -z $(readelf -SW "$file" | grep -E '\.symtab|\.debug') ]] || fail "$cpu: not stripped" || return 1
         readelf -lW "$file" | grep GNU_STACK | grep -q ' RW ' || fail "$cpu: the stack is executable" || return 1
         size=$(stat -c %s "$file")
@@ -157,7 +160,8 @@ check_chroot() {
     said=$("${jailed[@]}" /zolva-generate --version) || return 1
     [[ $said == "zolva-generate $version" ]] || fail "in the chroot: $said" || return 1
     local args=(-t stage1,react,channels,python,rust -o out)
-    "${jailed[@]}" /zolva-generate --from-json /ir.kdl "${args[@]}" 2>"$work/jailed.stderr" || fail "$(cat "$work/jailed.stderr")" || return 1
+    "${jailed[@]}" /zolva-generate --from-json /ir.kdl "${args[@]}" 2>"$work/jailed.stderr" ||
+        fail "$(cat "$work/jailed.stderr")" || return 1
     (cd "$work/unjailed" && "$normal" --from-json "$work/unjailed/ir.kdl" "${args[@]}" 2>"$work/unjailed.stderr")
     sed -i "s|$work/unjailed||" "$work/unjailed.stderr"
     diff -r "$jail/out" "$work/unjailed/out" && diff "$work/jailed.stderr" "$work/unjailed.stderr"
@@ -178,7 +182,8 @@ check_npm() {
     said=$(cd "$dir" && npx --offline zolva-generate --version)
     [[ $said == "zolva-generate $version" ]] || fail "npx zolva-generate --version: $said" || return 1
     said=$(cd "$dir" && node -p 'require("zolva-generate").binaryPath()')
-    [[ $said == "$dir/node_modules/@zolva-generate/linux-x64/bin/zolva-generate" ]] || fail "binaryPath(): $said" || return 1
+    [[ $said == "$dir/node_modules/@zolva-generate/linux-x64/bin/zolva-generate" ]] ||
+        fail "binaryPath(): $said" || return 1
     example_matches "$dir" npx --offline zolva-generate
 }
 
@@ -189,8 +194,12 @@ check_npm_missing_platform() {
         fail "ran without its platform package"
         return 1
     fi
-    local expected="zolva-generate: the binary for linux-x64 is missing: @zolva-generate/linux-x64, an optional dependency of zolva-generate, is not installed.
-Usually the install left optional dependencies out (npm's --omit=optional or --no-optional, yarn's --ignore-optional, pnpm's --no-optional): install again without that setting. A node_modules folder or a lock file made on another platform leaves it out too: install again on this machine.
+    local expected
+    expected="zolva-generate: the binary for linux-x64 is missing: @zolva-generate/linux-x64, an optional \
+dependency of zolva-generate, is not installed.
+Usually the install left optional dependencies out (npm's --omit=optional or --no-optional, yarn's \
+--ignore-optional, pnpm's --no-optional): install again without that setting. A node_modules folder or a \
+lock file made on another platform leaves it out too: install again on this machine.
 Or set ZOLVA_GENERATE_BINARY to the path of a zolva-generate binary."
     [[ $said == "$expected" ]] || fail "with --omit=optional: $said" || return 1
 }
@@ -204,7 +213,8 @@ check_npm_arm64() {
         fail "ran another platform's binary"
         return 1
     fi
-    [[ $said == *"node_modules holds @zolva-generate/linux-arm64 (for linux-arm64) instead"* ]] || fail "$said" || return 1
+    [[ $said == *"node_modules holds @zolva-generate/linux-arm64 (for linux-arm64) instead"* ]] ||
+        fail "$said" || return 1
     example_matches "$dir" qemu-aarch64-static "$dir/node_modules/@zolva-generate/linux-arm64/bin/zolva-generate"
 }
 
@@ -230,29 +240,32 @@ check_deb_fields() {
     local cpu
     local -A architecture=([x64]=amd64 [arm64]=arm64)
     for cpu in x64 arm64; do
-        [[ $(dpkg-deb -f "${deb[$cpu]}" Package Architecture) == "Package: zolva-generate"$'\n'"Architecture: ${architecture[$cpu]}" ]] ||
+        [[ $(dpkg-deb -f "${deb[$cpu]}" Package Architecture) == \
+            "Package: zolva-generate"$'\n'"Architecture: ${architecture[$cpu]}" ]] ||
             fail "$(dpkg-deb -f "${deb[$cpu]}")" || return 1
-        [[ -z $(dpkg-deb -f "${deb[$cpu]}" Depends Pre-Depends Recommends) ]] || fail "$cpu: the .deb depends on packages" || return 1
-        [[ -f $work/deb-$cpu/usr/share/man/man1/zolva-generate.1 ]] || fail "$cpu: the .deb has no manual page" || return 1
+        [[ -z $(dpkg-deb -f "${deb[$cpu]}" Depends Pre-Depends Recommends) ]] ||
+            fail "$cpu: the .deb depends on packages" || return 1
+        [[ -f $work/deb-$cpu/usr/share/man/man1/zolva-generate.1 ]] || fail "$cpu: the .deb has no manual page" ||
+            return 1
     done
     example_matches "$work/deb-arm64-run" qemu-aarch64-static "$work/deb-arm64/usr/bin/zolva-generate"
 }
 
+# Installed with apt-get as the README says, run, and removed again, whatever the checks between found.
 check_deb_install() {
     [[ $(id -u) -eq 0 ]] || { echo "skip: installing the .deb needs root"; return 2; }
     if dpkg-query -W -f='${Status}' zolva-generate 2>/dev/null | grep -q "install ok installed"; then
         fail "a zolva-generate package is installed already; remove it to let this check install its own"
         return 1
     fi
-    local apt=(apt-get -o DPkg::Lock::Timeout=600 -y -qq)
     DEBIAN_FRONTEND=noninteractive "${apt[@]}" install "${deb[x64]}" >/dev/null || return 1
-    deb_installed=yes
+    trap '"${apt[@]}" remove zolva-generate >/dev/null' EXIT
     local said
     said=$(zolva-generate --version)
     [[ $said == "zolva-generate $version" ]] || fail "installed: $said" || return 1
     example_matches "$work/deb-x64-run" /usr/bin/zolva-generate || return 1
     "${apt[@]}" remove zolva-generate >/dev/null || return 1
-    deb_installed=
+    trap - EXIT
     [[ ! -e /usr/bin/zolva-generate ]] || fail "apt-get remove left /usr/bin/zolva-generate"
 }
 
@@ -260,9 +273,10 @@ check_deb_install() {
 check_reproducible() {
     local copy=$work/elsewhere/source
     mkdir -p "$copy"
-    (cd "$root" && git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$copy") || return 1
-    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) bash "$copy/scripts/package.sh" >"$work/elsewhere.log" 2>&1 ||
-        fail "$(tail -n 20 "$work/elsewhere.log")" || return 1
+    (cd "$root" && git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$copy") ||
+        return 1
+    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) bash "$copy/scripts/package.sh" \
+        >"$work/elsewhere.log" 2>&1 || fail "$(tail -n 20 "$work/elsewhere.log")" || return 1
     local file
     for file in "$dist"/*.tgz "$dist"/*.whl "$dist"/*.deb; do
         cmp "$file" "$copy/dist/$(basename "$file")" || return 1
