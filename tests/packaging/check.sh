@@ -87,7 +87,7 @@ check_one_binary_per_cpu() {
 
 check_versions() {
     local cpu said wrong=()
-    local versions='const m = JSON.parse(require("fs").readFileSync(0))
+    local versions='const m = JSON.parse(require("fs").readFileSync(0));
         [m.version, ...Object.values(m.optionalDependencies ?? {})].join(" ")'
     for cpu in x64 arm64; do
         said=$(${runner[$cpu]} "${binary[$cpu]}" --version)
@@ -279,7 +279,8 @@ check_reproducible() {
         >"$work/elsewhere.log" 2>&1 || fail "$(tail -n 20 "$work/elsewhere.log")" || return 1
     local file
     for file in "$dist"/*.tgz "$dist"/*.whl "$dist"/*.deb; do
-        cmp "$file" "$copy/dist/$(basename "$file")" || return 1
+        cmp "$file" "$copy/dist/$(basename "$file")" ||
+            fail "a package run of this commit elsewhere differs (is $dist from another commit?)" || return 1
     done
     diff "$dist/SHA256SUMS" "$copy/dist/SHA256SUMS"
 }
