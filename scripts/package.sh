@@ -5,6 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dist=$(realpath -m "${1:-$root/dist}")
+# The cross compiler, qemu to run its binaries, and the :arm64 libraries (GoogleTest and toml++'s only
+# because configuring finds every dependency of the project).
 bash "$root/scripts/setup.sh" icu-devtools crossbuild-essential-arm64 qemu-user-static python3-venv unzip \
     libicu-dev:arm64 libtomlplusplus-dev:arm64 libgtest-dev:arm64
 # Every time written into a package is the commit's.
