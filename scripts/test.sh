@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the sanitizer build's unit and end-to-end tests, the run's tests
-# under ThreadSanitizer, the bounded fuzz runs, then the whole suite of the normal build, generated-code
-# checks included.
+# under ThreadSanitizer, the bounded fuzz runs, the whole suite of the normal build, generated-code
+# checks included, and then the packages: built into dist/, installed offline and run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -27,5 +27,8 @@ CXX=clang++-16 BUILD_TARGETS="fuzz_kdl fuzz_ir fuzz_config fuzz_emit" \
 
 echo "== normal build"
 bash "$root/scripts/build.sh" build -DZOLVA_TESTS=ON
-cd "$root/build"
-ctest --output-on-failure -j "$jobs"
+(cd "$root/build" && ctest --output-on-failure -j "$jobs")
+
+echo "== packages: the static binaries and every package, each installed offline and run"
+bash "$root/scripts/package.sh"
+bash "$root/tests/packaging/check.sh" "$root/dist" "$root/build/generate/zolva-generate"

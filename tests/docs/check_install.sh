@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build under a fresh prefix, as the README says, and runs the installed binary.
+# Installs the build under a fresh prefix, as the README says, runs the installed binary and looks for the
+# manual page.
 # Usage: check_install.sh <build dir> <project version>
 set -euo pipefail
 
@@ -13,3 +14,4 @@ if readelf -S "$prefix/bin/zolva-generate" | grep -q '\.symtab'; then
     echo "the installed binary is not stripped" >&2
     exit 1
 fi
+[[ -f $prefix/share/man/man1/zolva-generate.1 ]] || { echo "no manual page in $prefix/share/man/man1" >&2; exit 1; }

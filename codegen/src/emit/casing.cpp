@@ -7,8 +7,9 @@
 #include <unicode/utf8.h>
 
 #include <array>
-#include <cassert>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "emit/code_points.hpp"
 #include "utf8.hpp"
@@ -16,6 +17,13 @@
 namespace zolva::emit {
 
 namespace {
+
+// The release build links only the items of ICU's data that the code reads: one missing is a fault of the
+// build, reported in every build.
+[[noreturn]] void icu_fault(const char* what, UErrorCode status) {
+    std::fprintf(stderr, "build fault: %s: %s\n", what, u_errorName(status));
+    std::abort();
+}
 
 bool is_separator(char c) { return c == '-' || c == '.' || c == '_'; }
 
@@ -134,10 +142,10 @@ std::string nfkc(std::string_view name) {
     const auto length = static_cast<std::int32_t>(name.size());
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
-    assert(U_SUCCESS(status) && "ICU's normalisation data is built in");
+    if (U_FAILURE(status)) icu_fault("ICU's NFKC data (nfkc.nrm) is not in this build", status);
     icu::UnicodeString normal =
         normalizer->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), length)), status);
-    assert(U_SUCCESS(status));
+    if (U_FAILURE(status)) icu_fault("ICU could not normalise a name to NFKC", status);
     std::string out;
     normal.toUTF8String(out);
     return out;
