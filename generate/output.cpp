@@ -39,7 +39,7 @@ bool has_parent_component(std::string_view path) {
 // The process and a random number: two runs at once never pick one name.
 std::string new_run_id() {
     unsigned int random = 0;
-    if (::getrandom(&random, sizeof random, 0) != sizeof random) random = 0;
+    if (::getentropy(&random, sizeof random) != 0) random = 0;
     char text[32];
     const int size = std::snprintf(text, sizeof text, "%d-%08x", static_cast<int>(::getpid()), random);
     return std::string(text, static_cast<std::size_t>(size));

@@ -49,7 +49,7 @@ bool StopSignals::requested() const {
 zolva::Result<StopSignals> StopSignals::install() {
     assert(g_write_fd == -1);
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (zolva::open_pipe(ends, true) != 0)
         return zolva::fail(zolva::os_error(errno), "prepare for stop signals");
     StopSignals signals{zolva::FileDescriptor{ends[0]}, zolva::FileDescriptor{ends[1]}};
     g_write_fd = ends[1];

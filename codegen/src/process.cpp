@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#if defined(__linux__)
 #include <sys/syscall.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,7 +77,7 @@ struct Followed {
 // child's redirections cannot collide with them.
 Result<Pipe> make_pipe() {
     std::array<int, 2> raw{};
-    if (::pipe2(raw.data(), O_CLOEXEC) != 0) return std::unexpected(os_error(errno));
+    if (open_pipe(raw.data(), false) != 0) return std::unexpected(os_error(errno));
     Pipe pipe{FileDescriptor(raw[0]), FileDescriptor(raw[1])};
     for (FileDescriptor* end : {&pipe.read, &pipe.write}) {
         if (end->get() > STDERR_FILENO) continue;
@@ -162,14 +164,20 @@ int prepare_child(posix_spawn_file_actions_t& actions, posix_spawnattr_t& attrib
     step(posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
     step(posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO));
     step(posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO));
+#if defined(__APPLE__)
+    // No descriptor but those the actions set up reaches the child.
+    const short close_others = POSIX_SPAWN_CLOEXEC_DEFAULT;
+#else
+    const short close_others = 0;
     step(posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1));
+#endif
     step(posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str()));
     step(posix_spawnattr_setsigmask(&attributes, &none));
     step(posix_spawnattr_setsigdefault(&attributes, &all));
     // A group of its own, so that the export can be ended with everything it started.
     step(posix_spawnattr_setpgroup(&attributes, 0));
-    step(posix_spawnattr_setflags(&attributes,
-                                  POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP));
+    step(posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP | close_others));
     return failure;
 }
 
@@ -410,7 +418,12 @@ Result<Launch> prepare_launch(const std::string& program, const std::vector<std:
 // A descriptor that becomes readable when the child ends, or none where the system has no pidfd (the C
 // library's own wrapper is not declared for C++ here).
 FileDescriptor process_descriptor(pid_t pid) {
+#if defined(SYS_pidfd_open)
     return FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+    (void)pid;
+    return FileDescriptor();
+#endif
 }
 
 // Starts the child on two fresh pipes; the error is the bare cause.

@@ -32,9 +32,8 @@ const char* find_pair(const char* from, const char* end, char c) {
 
 // Where the line holding `at` starts, given where the line holding `from` starts.
 const char* line_start(const char* from, const char* at, const char* current) {
-    const auto* newline =
-        static_cast<const char*>(::memrchr(from, '\n', static_cast<std::size_t>(at - from)));
-    return newline ? newline + 1 : current;
+    const std::size_t newline = std::string_view(from, static_cast<std::size_t>(at - from)).rfind('\n');
+    return newline == std::string_view::npos ? current : from + newline + 1;
 }
 
 std::size_t leading_spaces(std::string_view text) {
@@ -69,9 +68,10 @@ void indent_lines(std::string& out, std::size_t from, std::size_t indent) {
     std::size_t read = old_size, write = out.size();
     while (read > first_break + 1) {
         // The line that ends at `read`: [start, read).
-        const auto* newline =
-            static_cast<const char*>(::memrchr(text + first_break + 1, '\n', read - first_break - 1));
-        const std::size_t start = newline ? static_cast<std::size_t>(newline - text) + 1 : first_break + 1;
+        const std::size_t newline =
+            std::string_view(text + first_break + 1, read - first_break - 1).rfind('\n');
+        const std::size_t start =
+            newline == std::string_view::npos ? first_break + 1 : first_break + 1 + newline + 1;
         const std::size_t length = read - start;
         write -= length;
         std::memmove(text + write, text + start, length);
