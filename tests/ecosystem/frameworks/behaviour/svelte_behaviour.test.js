@@ -10,6 +10,7 @@ const { pathToFileURL } = require('node:url')
 const { Window } = require('happy-dom')
 const { get } = require('svelte/store')
 const { compile } = require('svelte/compiler')
+const { render } = require('svelte/server')
 const runtime = require('@zolva/base')
 const generated = require('./index.js')
 
@@ -81,7 +82,6 @@ async function serverPage() {
 
 test('server rendering shows what the runtime holds, starts no fetch and leaves nothing registered', async () => {
     delete globalThis.window
-    const { render } = await import('svelte/server')
     const Page = await serverPage()
     runtime.seed('global', { site_settings: { theme: 'dark', locale: 'en' } })
     const props = { global: generated.createGlobalContext(), todos: generated.createTodoListContext({ owner: 2 }) }
