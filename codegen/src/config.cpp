@@ -88,6 +88,16 @@ Decoded<std::chrono::seconds> read_seconds(const toml::node& node) {
     return std::chrono::seconds(number->get());
 }
 
+Decoded<ImportExtension> read_import_extension(const toml::node& node) {
+    constexpr std::string_view kExpected = "\".js\" or \".ts\"";
+    const auto* text = node.as_string();
+    if (!text) return std::unexpected(invalid_type(node, kExpected));
+    if (text->get() == ".js") return ImportExtension::Js;
+    if (text->get() == ".ts") return ImportExtension::Ts;
+    return std::unexpected(Rejection{node.source().begin, "invalid value: " + describe_found(node) +
+                                                              ", expected " + std::string(kExpected)});
+}
+
 Decoded<std::vector<std::string>> read_string_list(const toml::node& node) {
     const auto* array = node.as_array();
     if (!array) return std::unexpected(invalid_type(node, "a sequence"));
@@ -239,6 +249,7 @@ Decoded<Config> read_config(const toml::table& root) {
     fields.read("prune", config.prune, read_bool);
     fields.read("watch", config.watch, read_string_list);
     fields.read("watch_ignore", config.watch_ignore, read_string_list);
+    fields.read("import_extension", config.import_extension, read_import_extension);
     return fields.result(std::move(config));
 }
 

@@ -51,6 +51,10 @@ struct Version {
 
 using RustKernelSpec = std::variant<kernel::Path, kernel::Git, kernel::Version>;
 
+// How the TypeScript output's relative imports name a module: without an extension, with ".js" (Node's
+// ES modules, bundlers that map it to the source), or with the file's own (".ts", ".tsx": type stripping).
+enum class ImportExtension { None, Js, Ts };
+
 std::string default_output();
 std::vector<std::string> default_targets();
 
@@ -69,6 +73,7 @@ struct Config {
     std::vector<std::string> watch;
     // Glob patterns, relative to the configuration's folder, of paths whose changes start no run.
     std::vector<std::string> watch_ignore;
+    ImportExtension import_extension = ImportExtension::None;
 };
 
 // The configuration used when no configuration file exists: output ".", no targets, no source.

@@ -25,6 +25,7 @@ TEST(ParseConfig, EmptyFileTakesTheDefaults) {
     EXPECT_FALSE(config.rust_crate_name);
     EXPECT_TRUE(config.watch.empty());
     EXPECT_TRUE(config.watch_ignore.empty());
+    EXPECT_EQ(config.import_extension, ImportExtension::None);
 }
 
 TEST(ParseConfig, BuiltinDefaultDiffersFromMissingKeys) {
@@ -81,6 +82,12 @@ timeout = 1
     EXPECT_EQ(django.command, std::vector<std::string>{});
     EXPECT_EQ(django.env, (std::map<std::string, std::string>{{"DJANGO_SETTINGS_MODULE", "site.settings"}}));
     EXPECT_EQ(django.timeout, std::chrono::seconds(1));
+}
+
+TEST(ParseConfig, ImportExtensionTakesEitherExtension) {
+    EXPECT_EQ(parsed("import_extension = \".js\"").import_extension, ImportExtension::Js);
+    EXPECT_EQ(parsed("import_extension = \".ts\"").import_extension, ImportExtension::Ts);
+    EXPECT_EQ(builtin_default_config().import_extension, ImportExtension::None);
 }
 
 TEST(ParseConfig, EmptyTargetsArrayStaysEmpty) { EXPECT_TRUE(parsed("targets = []").targets.empty()); }
@@ -222,6 +229,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "1 | watch_ignore = [\"*.log\", 7]\n"
                  "  |                          ^\n"
                  "invalid type: integer `7`, expected a string"},
+        Rejected{"ImportExtensionOfAnotherKind", "import_extension = \".mjs\"",
+                 "TOML parse error at line 1, column 20\n"
+                 "  |\n"
+                 "1 | import_extension = \".mjs\"\n"
+                 "  |                    ^\n"
+                 "invalid value: string \".mjs\", expected \".js\" or \".ts\""},
+        Rejected{"ImportExtensionWithoutItsDot", "targets = []\nimport_extension = \"js\"",
+                 "TOML parse error at line 2, column 20\n"
+                 "  |\n"
+                 "2 | import_extension = \"js\"\n"
+                 "  |                    ^\n"
+                 "invalid value: string \"js\", expected \".js\" or \".ts\""},
+        Rejected{"ImportExtensionEmpty", "import_extension = \"\"",
+                 "TOML parse error at line 1, column 20\n"
+                 "  |\n"
+                 "1 | import_extension = \"\"\n"
+                 "  |                    ^\n"
+                 "invalid value: string \"\", expected \".js\" or \".ts\""},
+        Rejected{"ImportExtensionNotAString", "import_extension = false",
+                 "TOML parse error at line 1, column 20\n"
+                 "  |\n"
+                 "1 | import_extension = false\n"
+                 "  |                    ^\n"
+                 "invalid type: boolean `false`, expected \".js\" or \".ts\""},
         Rejected{"TargetElementNotAString", "targets = [\"react\", 1.5]",
                  "TOML parse error at line 1, column 21\n"
                  "  |\n"

@@ -50,6 +50,25 @@ TEST(PropertyName, QuotesOnlyWhatIsNoIdentifier) {
     EXPECT_EQ(property_access("x-trace-id"), ".['x-trace-id']");
 }
 
+TEST(ModuleSpecifier, WritesTheFileWithoutItsExtensionWithJsOrAsItIs) {
+    struct Case {
+        std::string_view file;
+        config::ImportExtension extension;
+        std::string_view expected;
+    };
+    const std::vector<Case> cases{
+        {"../types.ts", config::ImportExtension::None, "'../types'"},
+        {"../types.ts", config::ImportExtension::Js, "'../types.js'"},
+        {"../types.ts", config::ImportExtension::Ts, "'../types.ts'"},
+        {"./react.tsx", config::ImportExtension::None, "'./react'"},
+        {"./react.tsx", config::ImportExtension::Js, "'./react.js'"},
+        {"./react.tsx", config::ImportExtension::Ts, "'./react.tsx'"},
+        {"./contexts/user.v2.ts", config::ImportExtension::Js, "'./contexts/user.v2.js'"},
+        {"./contexts/it's.ts", config::ImportExtension::None, "'./contexts/it\\'s'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(module_specifier(c.file, c.extension), c.expected) << c.file;
+}
+
 TEST(StringLiterals, EscapeTheQuoteBackslashesAndControlCharacters) {
     const std::vector<TextCase> single{
         {"plain", "'plain'"},

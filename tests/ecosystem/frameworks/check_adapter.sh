@@ -3,7 +3,8 @@
 # fixture and type-checks the output, with a caller, against the real framework under the app templates'
 # options, with every pinned TypeScript compiler.
 # Usage: check_adapter.sh <zolva-generate binary> <project source dir> <react|vue|svelte> <fixture>
-#        <folder of callers>, the last two relative to the project source dir
+#        <folder of callers> [<compiler options to extend>], the last three relative to the project source
+#        dir; the options are the app templates' unless named
 set -euo pipefail
 
 generator=$1
@@ -11,6 +12,7 @@ root=$2
 adapter=$3
 fixture=$root/$4
 callers=$root/$5
+options=$root/${6:-tests/ecosystem/typescript/tsconfig.app.json}
 here="$root/tests/ecosystem/frameworks"
 base_stub="$root/tests/ecosystem/typescript/stubs/zolva-base/index.d.ts"
 channels_stub="$here/stubs/zolva-channels/index.d.ts"
@@ -29,7 +31,7 @@ cp "$callers/$usage" "$work/out/usage.${usage#*.}"
 
 cat >"$work/tsconfig.json" <<JSON
 {
-    "extends": "$root/tests/ecosystem/typescript/tsconfig.app.json",
+    "extends": "$options",
     "compilerOptions": {
         "lib": ["es2022", "dom"],
         "jsx": "react-jsx",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "emit/claims.hpp"
@@ -10,8 +11,6 @@
 namespace zolva::emit::typescript {
 
 namespace {
-
-constexpr std::string_view kIndexModule = "'./index'";
 
 std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
     std::vector<CallRender> calls;
@@ -48,9 +47,13 @@ bool always(const std::string&, const ir::ZolvaContext&) { return true; }
 
 bool with_params(const std::string&, const ir::ZolvaContext& context) { return has_params(context); }
 
+std::string index_module(config::ImportExtension extension) {
+    return module_specifier("./index.ts", extension);
+}
+
 Import index_import(const ir::ZolvaIR& ir, const AdapterSelection& selection, ParamsTypeUse params_type,
-                    std::span<const CallRender> calls) {
-    Import import{kIndexModule, {}};
+                    std::span<const CallRender> calls, std::string module) {
+    Import import{std::move(module), {}};
     import.names.reserve(ir.contexts.size() * 3 + calls.size());
     std::size_t group = 0;
     for (const auto& [name, context] : ir.contexts) {

@@ -38,10 +38,14 @@ using ParamsTypeUse = bool (*)(const std::string& name, const ir::ZolvaContext& 
 bool always(const std::string& name, const ir::ZolvaContext& context);
 bool with_params(const std::string& name, const ir::ZolvaContext& context);
 
-// What a module imports from the index: per group in map order its fetch function, its data type and,
-// where `params_type` says so, its parameter type; then the call function of each entry of `calls`.
+// The stage 1 index, as an adapter module beside it names it.
+std::string index_module(config::ImportExtension extension);
+
+// What a module imports from the index (`module`): per group in map order its fetch function, its data
+// type and, where `params_type` says so, its parameter type; then the call function of each entry of
+// `calls`.
 Import index_import(const ir::ZolvaIR& ir, const AdapterSelection& selection, ParamsTypeUse params_type,
-                    std::span<const CallRender> calls);
+                    std::span<const CallRender> calls, std::string module);
 
 // What the registry and the fetch function receive: "params", or "{} as any" without parameters.
 std::string_view param_expression(bool has_params);
@@ -85,7 +89,7 @@ public:
         std::string_view name;
         std::span<const std::string_view> owned_paths;  // the module's path, alone
         std::vector<ExportedName> (*exported_names)(const ir::ZolvaIR&, const AdapterSelection&);
-        Result<View> (*plan)(const ir::ZolvaIR&);
+        Result<View> (*plan)(const ir::ZolvaIR&, const config::Config&);
         std::string (*render)(const View&);
     };
 
@@ -95,8 +99,9 @@ public:
     std::vector<std::string> index_exports(const ir::ZolvaIR& ir) const override {
         return identifiers_of(parts_.exported_names(ir, select_adapter_parts(ir)));
     }
-    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
-        auto view = parts_.plan(ir);
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
+                                          const config::Config& config) const override {
+        auto view = parts_.plan(ir, config);
         if (!view) return pass_on(view);
         std::vector<EmittedFile> files;
         files.push_back({std::string(parts_.owned_paths.front()), parts_.render(*view)});

@@ -76,8 +76,6 @@ export function {{Hook}}({{ParamDecl}}): ChannelSubscription<{{ParamsType}}, {{D
 constexpr std::string_view kHookDoc = " * Hook for the ";
 constexpr std::string_view kHookDocEnd = " channel.";
 
-constexpr std::string_view kTypesModuleSpecifier = "'./channels'";
-
 // The raw names and the channel's own names as string literals; the type texts under the hooks module's
 // local names.
 struct ChannelView {
@@ -228,7 +226,7 @@ Result<void> claim_channel_names(const std::vector<ir::ZolvaChannel>& channels) 
     return {};
 }
 
-Result<ChannelsView> plan(const ir::ZolvaIR& ir) {
+Result<ChannelsView> plan(const ir::ZolvaIR& ir, config::ImportExtension extension) {
     if (auto claimed = claim_channel_names(ir.channels); !claimed) return pass_on(claimed);
     ChannelsView view;
     view.channels.reserve(ir.channels.size());
@@ -236,7 +234,8 @@ Result<ChannelsView> plan(const ir::ZolvaIR& ir) {
     for (const auto& channel : ir.channels) view.channels.push_back(make_channel_view(channel, module_names));
     std::vector<std::string_view> names = named_types(ir.channels);
     if (auto planned = plan_declarations(ir, names, view); !planned) return pass_on(planned);
-    view.types_import = {kTypesModuleSpecifier, hook_imports(names, module_names), true};
+    view.types_import = {module_specifier("./channels.ts", extension), hook_imports(names, module_names),
+                         true};
     return view;
 }
 
@@ -313,9 +312,10 @@ class ChannelsTarget final : public CodegenTarget {
 public:
     std::string_view name() const override { return "channels"; }
     std::span<const std::string_view> owned_paths() const override { return kOwnedPaths; }
-    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir, const config::Config&) const override {
+    Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
+                                          const config::Config& config) const override {
         if (ir.channels.empty()) return {};
-        auto view = plan(ir);
+        auto view = plan(ir, config.import_extension);
         if (!view) return pass_on(view);
         std::vector<EmittedFile> files;
         files.reserve(2);

@@ -9,7 +9,7 @@
 namespace zolva::emit::typescript {
 
 struct Import {
-    std::string_view module;         // the module specifier as written, quoted
+    std::string module;              // the module specifier as written, quoted
     std::vector<std::string> names;  // "name", "type Name", "Name as Local"
     bool types_only = false;         // "import type { … }"
     bool spread = false;             // one name a line

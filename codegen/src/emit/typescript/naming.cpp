@@ -85,6 +85,13 @@ std::string property_access(std::string_view name) {
     return is_identifier_name(name) ? "." + std::string(name) : ".[" + single_quoted(name) + "]";
 }
 
+std::string module_specifier(std::string_view file, config::ImportExtension extension) {
+    if (extension == config::ImportExtension::Ts) return single_quoted(file);
+    std::string specifier(file.substr(0, file.rfind('.')));
+    if (extension == config::ImportExtension::Js) specifier += ".js";
+    return single_quoted(specifier);
+}
+
 std::string single_quoted(std::string_view text) { return quoted(text, '\''); }
 
 void append_single_quoted(std::string& out, std::string_view text) { append_quoted(out, text, '\''); }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "config.hpp"
 #include "emit/claims.hpp"
 #include "error.hpp"
 
@@ -28,6 +29,10 @@ std::string property_name(std::string_view name);
 void append_property_name(std::string& out, std::string_view name);
 // Member access after an optional chain's "?": ".name", or ".['name']".
 std::string property_access(std::string_view name);
+
+// How one module names another, quoted: `file` is the other's path from the importing module's folder,
+// with its own extension ("../types.ts", "./react.tsx"), written without it, with ".js", or as it is.
+std::string module_specifier(std::string_view file, config::ImportExtension extension);
 
 std::string single_quoted(std::string_view text);
 void append_single_quoted(std::string& out, std::string_view text);

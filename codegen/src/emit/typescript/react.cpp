@@ -89,9 +89,9 @@ constexpr std::string_view kModule = R"ts(
 
 export interface ZolvaContextProps {
     /** Base URL for protocol endpoints. Defaults to "/api/zolva". */
-    baseUrl?: string
+    baseUrl?: string | undefined
     /** Set to `false` for backends without a `/session/` endpoint (e.g. FastAPI). */
-    session?: boolean
+    session?: boolean | undefined
     children: ReactNode
 }
 
@@ -175,7 +175,7 @@ function useContextSubscription<T>(
     useEffect(() => {
         const registered = registerContext(name, params, fetchFn, initialData)
         setLive({ key, handle: registered })
-        if (registered.getState().status === 'idle') registered.refetch()
+        if (registered.getState().status === 'idle') void registered.refetch()
         return () => registered.unregister()
     }, [name, key])
 
@@ -221,10 +221,12 @@ function useMutation<TArgs, TResult>(
 constexpr std::string_view kRootWithGlobal = "<{{Provider}}>{children}</{{Provider}}>";
 constexpr std::string_view kRootWithoutGlobal = "<>{children}</>";
 
+// A group's context object is marked free of side effects, so that a bundle which uses nothing of the
+// group leaves it out.
 constexpr std::string_view kGlobalSection = R"ts(
 // ── {{G}} Context ──
 
-const {{Ctx}} = createContext<ContextState<{{Data}}> | null>(null)
+const {{Ctx}} = /*#__PURE__*/ createContext<ContextState<{{Data}}> | null>(null)
 
 export function {{Provider}}({ children }: { children: ReactNode }) {
     const ssrData = typeof window !== 'undefined' ? (window as any).__ZOLVA_SSR_DATA__ : undefined
@@ -241,11 +243,12 @@ export function {{Hook}}(): ContextState<{{Data}}> {
 {{ValueHooks}}
 )ts";
 
-// A group with parameters takes them as the provider's props and passes them on.
+// A group with parameters takes them as the provider's props and passes them on; its context object is
+// marked as the global group's is.
 constexpr std::string_view kGroupSection = R"ts(
 // ── {{G}} Context ──
 
-const {{Ctx}} = createContext<ContextState<{{Data}}> | null>(null)
+const {{Ctx}} = /*#__PURE__*/ createContext<ContextState<{{Data}}> | null>(null)
 
 export function {{Provider}}({ children{{Rest}} }: {{Props}}{ children: ReactNode }) {
     const state = useContextSubscription({{Group}}, {{Registered}}, () => {{Fetch}}({{Fetched}}))
@@ -326,7 +329,7 @@ bool is_used(UsedBy used_by, bool has_groups, bool has_calls) {
 
 Import used_imports(std::string_view module, std::span<const ModuleImport> imports, bool has_groups,
                     bool has_calls) {
-    Import used{module, {}, false, true};
+    Import used{std::string(module), {}, false, true};
     for (const auto& import : imports)
         if (is_used(import.used_by, has_groups, has_calls)) used.names.emplace_back(import.specifier);
     return used;
@@ -381,14 +384,15 @@ GroupView plan_group(const AdapterSelection& selection, GroupNames names, const 
     return group;
 }
 
-ReactView make_view(const ir::ZolvaIR& ir, AdapterSelection selection,
+ReactView make_view(const ir::ZolvaIR& ir, AdapterSelection selection, std::string index_specifier,
                     std::span<const std::string_view> module_names) {
     ReactView view;
     view.has_groups = !ir.contexts.empty();
     const bool any_calls = !selection.calls.empty();
     view.imports = {used_imports(kReactModule, kReactImports, view.has_groups, any_calls),
                     used_imports(kRuntimeModule, kRuntimeImports, view.has_groups, any_calls)};
-    view.index_import = index_import(ir, selection, provider_takes_params, selection.calls);
+    view.index_import =
+        index_import(ir, selection, provider_takes_params, selection.calls, std::move(index_specifier));
     append_member_output_imports(ir, view.index_import, module_names);
     // The index import has taken its names: the groups' move into the view.
     view.groups.reserve(ir.contexts.size());
@@ -431,14 +435,14 @@ std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSel
     return names;
 }
 
-Result<ReactView> plan(const ir::ZolvaIR& ir) {
+Result<ReactView> plan(const ir::ZolvaIR& ir, const config::Config& config) {
     AdapterSelection selection = select_adapter_parts(ir);
     std::vector<std::string_view> names = module_names(ir);
     if (auto claimed = claim_adapter_exports(ir, "react.tsx", kFixedExports, exported_names(ir, selection),
                                              names, kOwnParts);
         !claimed)
         return pass_on(claimed);
-    return make_view(ir, std::move(selection), names);
+    return make_view(ir, std::move(selection), index_module(config.import_extension), names);
 }
 
 // ── Rendering ──

@@ -105,16 +105,17 @@ export function {{Call}}({{Parameters}}): Promise<{{Output}}> {
 constexpr std::string_view kIndexModule = R"ts(
 // {{Banner}}
 
-export * from './types'
+export * from {{Types}}
 {{DefaultType}}
 {{Contexts}}
 {{Calls}}
 {{Adapters}}
+{{RuntimeNames}}
 )ts";
 
 // `export *` passes over a default export.
 constexpr std::string_view kIndexDefaultType = R"ts(
-export type { default } from './types'
+export type { default } from {{Types}}
 )ts";
 
 constexpr std::string_view kIndexContext = R"ts(
@@ -126,8 +127,19 @@ export { {{Call}} } from {{Path}}
 )ts";
 
 constexpr std::string_view kAdapterExport = R"ts(
-export * from './{{Adapter}}'
+export * from {{Module}}
 )ts";
+
+// Server code that imports a client module gets references in place of its exports: the runtime's names
+// come from the runtime itself, which an explicit export does over `export *`.
+constexpr std::string_view kRuntimeNames = R"ts(
+
+// Server code gets the runtime's own names, not client references of the React module
+export { configure, initSession, ZolvaError } from '@zolva/base'
+)ts";
+
+// The adapter whose module is a client module ('use client').
+constexpr std::string_view kClientAdapter = "react";
 
 // What opens each part of the index that has lines: an empty line, and above the adapters a heading.
 constexpr std::string_view kIndexPartOpening = "\n";
@@ -135,7 +147,6 @@ constexpr std::string_view kAdapterHeading = "\n// Stage 2 framework adapter\n";
 
 // The type of arguments of a function that takes input but names no input type.
 constexpr std::string_view kUntypedInput = "Record<string, unknown>";
-constexpr std::string_view kTypesModuleSpecifier = "'../types'";
 
 // What the context and call modules use besides the types they import; "Record" only where written.
 constexpr std::array<std::string_view, 3> kContextModuleNames{"Promise", "zolvaFetch", "Record"};
@@ -164,7 +175,10 @@ struct Stage1View {
     std::vector<ContextModule> contexts;
     std::vector<CallModule> calls;
     bool default_type = false;  // a type is named "default"
-    std::vector<std::string_view> adapters;
+    config::ImportExtension extension = config::ImportExtension::None;
+    std::string types_module;           // the types module, as the context and call modules name it
+    std::vector<std::string> adapters;  // the adapters' modules, as the index names them
+    bool client_adapter = false;        // one of them is a client module
 };
 
 // ── Planning ──
@@ -268,6 +282,15 @@ Result<void> plan_calls(const ir::ZolvaIR& ir, Claims& claims, Stage1View& view)
     return {};
 }
 
+// An adapter writes one module, its only owned path.
+void plan_adapters(const config::Config& config, Stage1View& view) {
+    for (std::string_view adapter : adapters_in(config.targets)) {
+        const std::string file(target_by_name(adapter)->owned_paths().front());
+        view.adapters.push_back(module_specifier("./" + file, view.extension));
+        view.client_adapter = view.client_adapter || adapter == kClientAdapter;
+    }
+}
+
 // Every name stage 1 gives out is checked before anything is written.
 Result<Stage1View> plan(const ir::ZolvaIR& ir, const config::Config& config) {
     Stage1View view;
@@ -279,7 +302,9 @@ Result<Stage1View> plan(const ir::ZolvaIR& ir, const config::Config& config) {
     if (auto planned = plan_contexts(ir, claims, view); !planned) return pass_on(planned);
     if (auto planned = plan_calls(ir, claims, view); !planned) return pass_on(planned);
     view.default_type = ir.types.contains("default");
-    view.adapters = adapters_in(config.targets);
+    view.extension = config.import_extension;
+    view.types_module = module_specifier("../types.ts", view.extension);
+    plan_adapters(config, view);
     return view;
 }
 
@@ -362,14 +387,15 @@ std::string render_types(const ir::ZolvaIR& ir, const TypeRenames& renames) {
     return emit::render(kTypesModule, {{"Banner", kBanner}, {"Declarations", declarations}});
 }
 
-std::string render_context(std::string& scratch, const ContextModule& module) {
+std::string render_context(std::string& scratch, const ContextModule& module,
+                           const std::string& types_module) {
     const ir::ZolvaContext& context = *module.context;
     std::span<const std::string_view> module_names(kContextModuleNames);
     if (!context.params.empty()) module_names = module_names.first(2);
     std::vector<std::string_view> outputs;
     outputs.reserve(module.functions.size());
     for (const auto* function : module.functions) outputs.push_back(function->output);
-    const Import type_import{kTypesModuleSpecifier, unique_imports(outputs, module_names), true};
+    const Import type_import{types_module, unique_imports(outputs, module_names), true};
     auto type_imports = [&](std::string& out) { render_import_block(out, {&type_import, 1}); };
     auto members = [&](std::string& out) {
         for (const auto* function : module.functions)
@@ -399,7 +425,7 @@ std::string render_context(std::string& scratch, const ContextModule& module) {
                           {"Name", literal}});
 }
 
-std::string render_call(std::string& scratch, const CallModule& module) {
+std::string render_call(std::string& scratch, const CallModule& module, const std::string& types_module) {
     const ir::ZolvaFunction& function = *module.function;
     const std::string* named = ir::named_input(function);
     std::span<const std::string_view> module_names(kCallModuleNames);
@@ -407,7 +433,7 @@ std::string render_call(std::string& scratch, const CallModule& module) {
         module_names = module_names.first(2);
     std::array<std::string_view, 2> named_types{function.output, function.output};
     if (named) named_types.front() = *named;
-    const Import type_import{kTypesModuleSpecifier, unique_imports(named_types, module_names), true};
+    const Import type_import{types_module, unique_imports(named_types, module_names), true};
     const bool takes_input = ir::takes_input(function);
     auto type_imports = [&](std::string& out) { render_import_block(out, {&type_import, 1}); };
     auto parameters = [&](std::string& out) {
@@ -441,13 +467,14 @@ void render_index_part(std::string& out, std::string_view opening, const std::ve
 
 std::string render_index(const Stage1View& view) {
     std::string specifier;
-    // The module of a file, as the index names it: "./" and the path without ".ts", quoted.
-    auto module_of = [&](std::string_view path) {
-        specifier.assign("./").append(path.substr(0, path.size() - 3));
-        return [&](std::string& out) { append_single_quoted(out, specifier); };
+    // The module of a file, as the index names it.
+    auto module_of = [&](std::string_view path) -> std::string_view {
+        specifier = module_specifier("./" + std::string(path), view.extension);
+        return specifier;
     };
+    const std::string types = module_specifier("./types.ts", view.extension);
     auto default_type = [&](std::string& out) {
-        if (view.default_type) render_into(out, kIndexDefaultType, {});
+        if (view.default_type) render_into(out, kIndexDefaultType, {{"Types", types}});
     };
     auto contexts = [&](std::string& out) {
         render_index_part(out, kIndexPartOpening, view.contexts,
@@ -469,25 +496,33 @@ std::string render_index(const Stage1View& view) {
     };
     auto adapters = [&](std::string& out) {
         render_index_part(out, kAdapterHeading, view.adapters,
-                          [](std::string& text, std::string_view adapter) {
-                              render_into(text, kAdapterExport, {{"Adapter", adapter}});
+                          [](std::string& text, const std::string& adapter) {
+                              render_into(text, kAdapterExport, {{"Module", adapter}});
                           });
     };
+    auto runtime_names = [&](std::string& out) {
+        if (view.client_adapter) render_into(out, kRuntimeNames, {});
+    };
     return emit::render(kIndexModule, {{"Banner", kBanner},
+                                       {"Types", types},
                                        {"DefaultType", default_type},
                                        {"Contexts", contexts},
                                        {"Calls", calls},
-                                       {"Adapters", adapters}});
+                                       {"Adapters", adapters},
+                                       {"RuntimeNames", runtime_names}});
 }
 
 // The modules of the groups; their part of the view is dropped once they are rendered.
 void render_contexts(std::vector<EmittedFile>& files, std::string& scratch,
-                     std::vector<ContextModule> contexts, MembersByContext) {
-    for (auto& module : contexts) files.push_back({std::move(module.path), render_context(scratch, module)});
+                     std::vector<ContextModule> contexts, MembersByContext, const std::string& types_module) {
+    for (auto& module : contexts)
+        files.push_back({std::move(module.path), render_context(scratch, module, types_module)});
 }
 
-void render_calls(std::vector<EmittedFile>& files, std::string& scratch, std::vector<CallModule> calls) {
-    for (auto& module : calls) files.push_back({std::move(module.path), render_call(scratch, module)});
+void render_calls(std::vector<EmittedFile>& files, std::string& scratch, std::vector<CallModule> calls,
+                  const std::string& types_module) {
+    for (auto& module : calls)
+        files.push_back({std::move(module.path), render_call(scratch, module, types_module)});
 }
 
 // The two large modules are rendered first, while little else is held; every module's path moves from
@@ -498,8 +533,8 @@ std::vector<EmittedFile> render(const ir::ZolvaIR& ir, Stage1View view) {
     std::string index = render_index(view);
     files.push_back({"types.ts", render_types(ir, view.renames)});
     std::string scratch;
-    render_contexts(files, scratch, std::move(view.contexts), std::move(view.members));
-    render_calls(files, scratch, std::move(view.calls));
+    render_contexts(files, scratch, std::move(view.contexts), std::move(view.members), view.types_module);
+    render_calls(files, scratch, std::move(view.calls), view.types_module);
     files.push_back({"index.ts", std::move(index)});
     return files;
 }

@@ -28,14 +28,21 @@ export type { ContextState } from '@zolva/base'
 export { configure, initSession, ZolvaError } from '@zolva/base'
 )ts";
 
+// On the server (no DOM) a render only reads the store: the runtime's state, no fetch, nothing left
+// registered.
 constexpr std::string_view kStoreFactory = R"ts(
 export function {{Store}}({{ParamDecl}}) {
     const store = readable<ContextState<{{Data}}>>(
         { data: null, status: 'idle', error: null },
         (set) => {
             const handle = registerContext({{Group}}, {{Params}}, () => {{Fetch}}({{Params}}))
+            if (typeof window === 'undefined') {
+                set(handle.getState())
+                handle.unregister()
+                return () => {}
+            }
             const unsub = handle.subscribe(() => set(handle.getState()))
-            handle.refetch()
+            void handle.refetch()
             return () => { unsub(); handle.unregister() }
         },
     )
@@ -46,7 +53,7 @@ export function {{Store}}({{ParamDecl}}) {
 )ts";
 
 constexpr std::string_view kCallReexport = R"ts(
-export { {{Call}} } from './index'
+export { {{Call}} } from {{Index}}
 )ts";
 
 // What the store factories import.
@@ -63,6 +70,7 @@ struct StoreView {
 
 struct SvelteView {
     std::vector<Import> runtime_imports;  // none without a group
+    std::string index;                    // the stage 1 index, as the module names it
     Import index_import;
     std::vector<StoreView> stores;
     std::vector<std::string> calls;  // the call functions re-exported
@@ -77,11 +85,13 @@ StoreView plan_store(GroupNames names, const std::string& name, const ir::ZolvaC
     return store;
 }
 
-SvelteView make_view(const ir::ZolvaIR& ir, AdapterSelection selection, std::vector<Import> runtime) {
+SvelteView make_view(const ir::ZolvaIR& ir, AdapterSelection selection, std::vector<Import> runtime,
+                     std::string index_specifier) {
     SvelteView view;
     if (!ir.contexts.empty()) view.runtime_imports = std::move(runtime);
+    view.index = std::move(index_specifier);
     // The calls are re-exported, which needs no import.
-    view.index_import = index_import(ir, selection, with_params, {});
+    view.index_import = index_import(ir, selection, with_params, {}, view.index);
     view.stores.reserve(ir.contexts.size());
     std::size_t index = 0;
     for (const auto& [name, context] : ir.contexts)
@@ -101,7 +111,7 @@ std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSel
 }
 
 // Checked before anything is written.
-Result<SvelteView> plan(const ir::ZolvaIR& ir) {
+Result<SvelteView> plan(const ir::ZolvaIR& ir, const config::Config& config) {
     AdapterSelection selection = select_adapter_parts(ir);
     std::vector<Import> runtime = runtime_imports();
     std::vector<std::string_view> module_names;
@@ -111,7 +121,7 @@ Result<SvelteView> plan(const ir::ZolvaIR& ir) {
                                              module_names);
         !claimed)
         return pass_on(claimed);
-    return make_view(ir, std::move(selection), std::move(runtime));
+    return make_view(ir, std::move(selection), std::move(runtime), index_module(config.import_extension));
 }
 
 // ── Rendering ──
@@ -135,7 +145,7 @@ std::size_t estimated_size(const SvelteView& view) {
         size += kStoreFactory.size() + store.names.store.size() + store.param_decl.size() +
                 store.names.data.size() + store.name.size() + 2 * store.params.size() +
                 store.names.fetch.size();
-    for (const auto& call : view.calls) size += kCallReexport.size() + call.size();
+    for (const auto& call : view.calls) size += kCallReexport.size() + call.size() + view.index.size();
     return size;
 }
 
@@ -146,7 +156,8 @@ std::string render(const SvelteView& view) {
         for (const auto& store : view.stores) render_store_factory(out, store);
     };
     auto call_reexports = [&](std::string& out) {
-        for (const auto& call : view.calls) render_into(out, kCallReexport, {{"Call", call}});
+        for (const auto& call : view.calls)
+            render_into(out, kCallReexport, {{"Call", call}, {"Index", view.index}});
     };
     return render_in_room(estimated_size(view), kModule,
                           {{"Banner", kBanner},

@@ -43,28 +43,37 @@ function sameParams(a: object, b: object): boolean {
 
 )ts";
 
-// One registration is live while mounted, with its subscription; the server's ends once its data is
-// in the state, since the server runs no unmount hook.
+// The registration made in setup gives the first render the runtime's state, with the data it holds from
+// server rendering, so that hydration matches the server's HTML: a mount keeps it live with its
+// subscription, fetching only what the runtime does not hold, and the server ends it once its data is in
+// the state, since the server runs no unmount hook.
 constexpr std::string_view kComposable = R"ts(
 export function {{Hook}}({{ParamDecl}}) {
-    const state = ref<ContextState<{{Data}}>>({ data: null, status: 'idle', error: null })
-    let release: (() => void) | null = null
-
-    function register(values: {{Params}}) {
-        release?.()
-        const handle = registerContext({{Group}}, values, () => {{Fetch}}(values))
-        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
-        release = () => { unsubscribe(); handle.unregister() }
-        state.value = handle.getState()
-        handle.refetch()
+    function open(values: {{Params}}) {
+        return registerContext({{Group}}, values, () => {{Fetch}}(values))
     }
 
-    onMounted(() => register({{Current}}))
+    {{Binding}} handle = open({{Current}})
+    const state = ref<ContextState<{{Data}}>>(handle.getState())
+    let unsubscribe: (() => void) | null = null
+
+    function follow() {
+        const followed = handle
+        unsubscribe = followed.subscribe(() => { state.value = followed.getState() })
+        state.value = followed.getState()
+        if (followed.getState().status === 'idle') void followed.refetch()
+    }
+
+    function end() {
+        unsubscribe?.()
+        unsubscribe = null
+        handle.unregister()
+    }
+
+    onMounted(follow)
 
     {{Follow}}
     onServerPrefetch(async () => {
-        const values: {{Params}} = {{Current}}
-        const handle = registerContext({{Group}}, values, () => {{Fetch}}(values))
         try {
             await handle.refetch()
             state.value = handle.getState()
@@ -73,7 +82,7 @@ export function {{Hook}}({{ParamDecl}}) {
         }
     })
 
-    onUnmounted(() => { release?.() })
+    onUnmounted(end)
 
     return {
         state,
@@ -85,10 +94,15 @@ export function {{Hook}}({{ParamDecl}}) {
 
 )ts";
 
-// A change of the parameters' values, not of the object holding them, re-registers.
+// A change of the parameters' values, not of the object holding them, registers anew, before a mount too.
 constexpr std::string_view kFollow = R"ts(
 watch(() => ({ ...toValue(params) }), (values, previous) => {
-    if (release && !sameParams(values, previous)) register(values)
+    if (sameParams(values, previous)) return
+    const mounted = unsubscribe !== null
+    end()
+    handle = open(values)
+    state.value = handle.getState()
+    if (mounted) follow()
 })
 
 )ts";
@@ -129,6 +143,7 @@ struct ComposableView {
     bool has_params = false;
     std::string param_decl;    // "params: MaybeRefOrGetter<<G>ContextParams>", or nothing
     std::string_view current;  // the parameters' current values
+    std::string_view binding;  // "let" where new parameters replace the registration, else "const"
 };
 
 struct MutationView {
@@ -181,7 +196,8 @@ std::vector<std::string> vue_imports(const ModuleParts& parts) {
 }
 
 std::vector<Import> runtime_imports(const ModuleParts& parts) {
-    std::vector<Import> imports{{kVueModule, vue_imports(parts)}, {kRuntimeModule, {}}};
+    std::vector<Import> imports{{std::string(kVueModule), vue_imports(parts)},
+                                {std::string(kRuntimeModule), {}}};
     if (parts.composables) imports.back().names = {"registerContext", "type ContextState"};
     return imports;
 }
@@ -200,12 +216,13 @@ std::vector<std::string_view> module_names(const ModuleParts& parts, const std::
 ComposableView plan_composable(const AdapterSelection& selection, GroupNames names, const std::string& name,
                                const ir::ZolvaContext& context,
                                std::span<const std::string_view> module_names) {
-    ComposableView view{{}, {}, single_quoted(name), has_params(context), {}, "{}"};
+    ComposableView view{{}, {}, single_quoted(name), has_params(context), {}, {}, {}};
     for (const auto* function : members_of(selection.members, name))
         view.members.push_back({property_name(function->camel), property_access(function->name),
                                 local_type_name(function->output, module_names)});
     if (view.has_params) view.param_decl = "params: MaybeRefOrGetter<" + names.params + ">";
     view.current = view.has_params ? "{ ...toValue(params) }" : "{}";
+    view.binding = view.has_params ? "let" : "const";
     view.names = std::move(names);
     return view;
 }
@@ -218,9 +235,13 @@ MutationView plan_mutation(CallRender call) {
 }
 
 VueView make_view(const ir::ZolvaIR& ir, AdapterSelection selection, const ModuleParts& parts,
-                  std::vector<Import> runtime, std::span<const std::string_view> module_names) {
-    VueView view{
-        std::move(runtime), index_import(ir, selection, always, selection.calls), parts.followed, {}, {}};
+                  std::vector<Import> runtime, std::string index_specifier,
+                  std::span<const std::string_view> module_names) {
+    VueView view{std::move(runtime),
+                 index_import(ir, selection, always, selection.calls, std::move(index_specifier)),
+                 parts.followed,
+                 {},
+                 {}};
     append_member_output_imports(ir, view.index_import, module_names);
     view.composables.reserve(ir.contexts.size());
     std::size_t index = 0;
@@ -259,7 +280,7 @@ std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSel
 }
 
 // The composables and the groups' member keys are checked before anything is written.
-Result<VueView> plan(const ir::ZolvaIR& ir) {
+Result<VueView> plan(const ir::ZolvaIR& ir, const config::Config& config) {
     AdapterSelection selection = select_adapter_parts(ir);
     ModuleParts parts = module_parts(ir, selection);
     std::vector<Import> runtime = runtime_imports(parts);
@@ -275,7 +296,8 @@ Result<VueView> plan(const ir::ZolvaIR& ir) {
             claim_adapter_exports(ir, "vue.ts", kRuntimeExports, exported_names(ir, selection), names);
         !claimed)
         return pass_on(claimed);
-    return make_view(ir, std::move(selection), parts, std::move(runtime), names);
+    return make_view(ir, std::move(selection), parts, std::move(runtime),
+                     index_module(config.import_extension), names);
 }
 
 // ── Rendering ──
@@ -296,6 +318,7 @@ void render_composable(std::string& out, const ComposableView& view) {
                  {"Params", view.names.params},
                  {"Group", view.name},
                  {"Fetch", view.names.fetch},
+                 {"Binding", view.binding},
                  {"Current", view.current},
                  {"Follow", follow},
                  {"MemberValues", member_values}});

@@ -1,13 +1,25 @@
 'use strict'
-// Drives the generated Svelte stores through svelte/store: a store registers its group when its first
-// subscriber arrives and ends the registration when its last one leaves.
-const { test, beforeEach } = require('node:test')
+// Drives the generated Svelte stores through svelte/store in a browser's globals: a store registers its
+// group when its first subscriber arrives and ends the registration when its last one leaves. And renders
+// a component on the server, where there is no window.
+const { test, beforeEach, after } = require('node:test')
 const assert = require('node:assert/strict')
+const { writeFileSync } = require('node:fs')
+const { join } = require('node:path')
+const { pathToFileURL } = require('node:url')
+const { Window } = require('happy-dom')
 const { get } = require('svelte/store')
+const { compile } = require('svelte/compiler')
+const { render } = require('svelte/server')
 const runtime = require('@zolva/base')
 const generated = require('./index.js')
 
-beforeEach(() => runtime.reset())
+const window = new Window()
+beforeEach(() => {
+    runtime.reset()
+    globalThis.window = window
+})
+after(() => window.happyDOM.close())
 
 // Each registration as [name, params, active, live subscriptions].
 function registrations() {
@@ -53,4 +65,32 @@ test('the first subscriber registers, later ones share it, and the last to leave
     assert.deepEqual(registrations().map(([, , active]) => active), [false, true])
     stopAgain()
     assert.deepEqual(registrations().filter(([, , active, subscriptions]) => active || subscriptions), [])
+})
+
+// A page that shows two groups' stores, compiled for the server.
+async function serverPage() {
+    const source = `<script>
+    let { global, todos } = $props()
+</script>
+
+<p>{$global.status} {$global.data?.site_settings.theme} {$todos.status}</p>
+`
+    const file = join(__dirname, 'page.server.mjs')
+    writeFileSync(file, compile(source, { generate: 'server', filename: 'Page.svelte' }).js.code)
+    return (await import(pathToFileURL(file).href)).default
+}
+
+test('server rendering shows what the runtime holds, starts no fetch and leaves nothing registered', async () => {
+    delete globalThis.window
+    const Page = await serverPage()
+    runtime.seed('global', { site_settings: { theme: 'dark', locale: 'en' } })
+    const props = { global: generated.createGlobalContext(), todos: generated.createTodoListContext({ owner: 2 }) }
+    const { body } = render(Page, { props })
+    assert.equal(body.replace(/<!--[^]*?-->/g, ''), '<p>success dark idle</p>')
+    assert.deepEqual(runtime.log.fetches, [])
+    assert.deepEqual(registrations(), [
+        ['global', {}, false, 0],
+        ['todo_list', { owner: 2 }, false, 0],
+    ])
+    assert.deepEqual(runtime.log.misuse, [])
 })

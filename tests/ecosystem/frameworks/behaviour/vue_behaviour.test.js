@@ -1,6 +1,6 @@
 'use strict'
 // Drives the generated Vue module in a real Vue: mounted in a DOM, where the parameters, given as plain
-// values, refs or getters, decide the one live registration; and rendered on the server.
+// values, refs or getters, decide the one live registration; rendered on the server, and hydrated.
 const { test, beforeEach, after } = require('node:test')
 const assert = require('node:assert/strict')
 const { Window } = require('happy-dom')
@@ -128,6 +128,53 @@ test('server rendering waits for the data and leaves no registration live', asyn
         ['global', {}, false, 0],
         ['todo_list', { owner: 7 }, false, 0],
     ])
+})
+
+test('a page rendered on the server hydrates from what the runtime holds: no mismatch, no fetch, one live registration a group', async () => {
+    const settings = { site_settings: { theme: 'light', locale: 'en' } }
+    const stats = { todo_stats: { open: 5, closed: 2 } }
+    const Page = defineComponent({
+        setup() {
+            const global = generated.useGlobalContext()
+            const todos = generated.useTodoListContext({ owner: 7 })
+            return () =>
+                todos.todoStats.value
+                    ? h('div', [h('h1', `${todos.todoStats.value.open} open`), h('p', global.siteSettings.value?.theme)])
+                    : h('p', 'Loading…')
+        },
+    })
+    runtime.answer('global', settings)
+    runtime.answer('todo_list', stats)
+    const html = await renderToString(createSSRApp(Page))
+    assert.equal(html, '<div><h1>5 open</h1><p>light</p></div>')
+
+    // The browser's runtime holds the data the server rendered with, as the page hands it over.
+    runtime.reset()
+    runtime.seed('global', settings)
+    runtime.seed('todo_list', stats)
+    const el = document.createElement('div')
+    el.innerHTML = html
+    const reported = []
+    const { warn, error } = console
+    console.warn = console.error = (...args) => reported.push(args.map(String).join(' '))
+    const app = createSSRApp(Page)
+    try {
+        app.mount(el)
+        await settle()
+    } finally {
+        console.warn = warn
+        console.error = error
+    }
+    assert.deepEqual(reported, [])
+    assert.equal(el.innerHTML, html)
+    assert.deepEqual(runtime.log.fetches, [])
+    assert.deepEqual(registrations(), [
+        ['global', {}, true, 1],
+        ['todo_list', { owner: 7 }, true, 1],
+    ])
+    app.unmount()
+    assert.deepEqual(runtime.live(), [])
+    assert.deepEqual(runtime.log.misuse, [])
 })
 
 test('a mutation composable is pending while its call runs and keeps the error of a failed one', async () => {

@@ -16,9 +16,9 @@ import {
 
 export interface ZolvaContextProps {
     /** Base URL for protocol endpoints. Defaults to "/api/zolva". */
-    baseUrl?: string
+    baseUrl?: string | undefined
     /** Set to `false` for backends without a `/session/` endpoint (e.g. FastAPI). */
-    session?: boolean
+    session?: boolean | undefined
     children: ReactNode
 }
 

@@ -71,7 +71,7 @@ function useContextSubscription<T>(
     useEffect(() => {
         const registered = registerContext(name, params, fetchFn, initialData)
         setLive({ key, handle: registered })
-        if (registered.getState().status === 'idle') registered.refetch()
+        if (registered.getState().status === 'idle') void registered.refetch()
         return () => registered.unregister()
     }, [name, key])
 
@@ -109,7 +109,7 @@ function useMutation<TArgs, TResult>(
 
 // ── TodoList Context ──
 
-const TodoListCtx = createContext<ContextState<TodoListContextData> | null>(null)
+const TodoListCtx = /*#__PURE__*/ createContext<ContextState<TodoListContextData> | null>(null)
 
 export function TodoListContext({ children, ...params }: TodoListContextParams & { children: ReactNode }) {
     const state = useContextSubscription('todo_list', params, () => fetchTodoListContext(params))
@@ -132,7 +132,7 @@ export function useEditForm(): TodoPage | null {
 
 // ── Other Context ──
 
-const OtherCtx = createContext<ContextState<OtherContextData> | null>(null)
+const OtherCtx = /*#__PURE__*/ createContext<ContextState<OtherContextData> | null>(null)
 
 export function OtherContext({ children }: { children: ReactNode }) {
     const state = useContextSubscription('other', {}, () => fetchOtherContext({} as any))
@@ -165,9 +165,9 @@ export function useGetUserById() {
 
 export interface ZolvaContextProps {
     /** Base URL for protocol endpoints. Defaults to "/api/zolva". */
-    baseUrl?: string
+    baseUrl?: string | undefined
     /** Set to `false` for backends without a `/session/` endpoint (e.g. FastAPI). */
-    session?: boolean
+    session?: boolean | undefined
     children: ReactNode
 }
 

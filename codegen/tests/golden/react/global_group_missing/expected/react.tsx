@@ -70,7 +70,7 @@ function useContextSubscription<T>(
     useEffect(() => {
         const registered = registerContext(name, params, fetchFn, initialData)
         setLive({ key, handle: registered })
-        if (registered.getState().status === 'idle') registered.refetch()
+        if (registered.getState().status === 'idle') void registered.refetch()
         return () => registered.unregister()
     }, [name, key])
 
@@ -79,7 +79,7 @@ function useContextSubscription<T>(
 
 // ── Global Context ──
 
-const GlobalCtx = createContext<ContextState<GlobalContextData> | null>(null)
+const GlobalCtx = /*#__PURE__*/ createContext<ContextState<GlobalContextData> | null>(null)
 
 export function GlobalContext({ children }: { children: ReactNode }) {
     const state = useContextSubscription('Global', {}, () => fetchGlobalContext({} as any))
@@ -102,7 +102,7 @@ export function useWhoAmI(): Me | null {
 
 // ── GlobalX Context ──
 
-const GlobalXCtx = createContext<ContextState<GlobalXContextData> | null>(null)
+const GlobalXCtx = /*#__PURE__*/ createContext<ContextState<GlobalXContextData> | null>(null)
 
 export function GlobalXContext({ children, ...params }: GlobalXContextParams & { children: ReactNode }) {
     const state = useContextSubscription('global_x', params, () => fetchGlobalXContext(params))
@@ -127,9 +127,9 @@ export function useCurrentUserAgain(): User | null {
 
 export interface ZolvaContextProps {
     /** Base URL for protocol endpoints. Defaults to "/api/zolva". */
-    baseUrl?: string
+    baseUrl?: string | undefined
     /** Set to `false` for backends without a `/session/` endpoint (e.g. FastAPI). */
-    session?: boolean
+    session?: boolean | undefined
     children: ReactNode
 }
 

@@ -70,7 +70,7 @@ function useContextSubscription<T>(
     useEffect(() => {
         const registered = registerContext(name, params, fetchFn, initialData)
         setLive({ key, handle: registered })
-        if (registered.getState().status === 'idle') registered.refetch()
+        if (registered.getState().status === 'idle') void registered.refetch()
         return () => registered.unregister()
     }, [name, key])
 
@@ -79,7 +79,7 @@ function useContextSubscription<T>(
 
 // ── Global Context ──
 
-const GlobalCtx = createContext<ContextState<GlobalContextData> | null>(null)
+const GlobalCtx = /*#__PURE__*/ createContext<ContextState<GlobalContextData> | null>(null)
 
 export function GlobalContextProvider({ children }: { children: ReactNode }) {
     const ssrData = typeof window !== 'undefined' ? (window as any).__ZOLVA_SSR_DATA__ : undefined
@@ -95,7 +95,7 @@ export function useGlobalContext(): ContextState<GlobalContextData> {
 
 // ── Plain Context ──
 
-const PlainCtx = createContext<ContextState<PlainContextData> | null>(null)
+const PlainCtx = /*#__PURE__*/ createContext<ContextState<PlainContextData> | null>(null)
 
 export function PlainContext({ children }: { children: ReactNode }) {
     const state = useContextSubscription('plain', {}, () => fetchPlainContext({} as any))
@@ -112,9 +112,9 @@ export function usePlainContext(): ContextState<PlainContextData> {
 
 export interface ZolvaContextProps {
     /** Base URL for protocol endpoints. Defaults to "/api/zolva". */
-    baseUrl?: string
+    baseUrl?: string | undefined
     /** Set to `false` for backends without a `/session/` endpoint (e.g. FastAPI). */
-    session?: boolean
+    session?: boolean | undefined
     children: ReactNode
 }
 

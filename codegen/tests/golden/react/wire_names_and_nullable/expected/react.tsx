@@ -70,7 +70,7 @@ function useContextSubscription<T>(
     useEffect(() => {
         const registered = registerContext(name, params, fetchFn, initialData)
         setLive({ key, handle: registered })
-        if (registered.getState().status === 'idle') registered.refetch()
+        if (registered.getState().status === 'idle') void registered.refetch()
         return () => registered.unregister()
     }, [name, key])
 
@@ -79,7 +79,7 @@ function useContextSubscription<T>(
 
 // ── LiveFeedV2 Context ──
 
-const LiveFeedV2Ctx = createContext<ContextState<LiveFeedV2ContextData> | null>(null)
+const LiveFeedV2Ctx = /*#__PURE__*/ createContext<ContextState<LiveFeedV2ContextData> | null>(null)
 
 export function LiveFeedV2Context({ children }: { children: ReactNode }) {
     const state = useContextSubscription('live.feed-v2', {}, () => fetchLiveFeedV2Context({} as any))
@@ -100,9 +100,9 @@ export function useTraceId(): Promise_ | null {
 
 export interface ZolvaContextProps {
     /** Base URL for protocol endpoints. Defaults to "/api/zolva". */
-    baseUrl?: string
+    baseUrl?: string | undefined
     /** Set to `false` for backends without a `/session/` endpoint (e.g. FastAPI). */
-    session?: boolean
+    session?: boolean | undefined
     children: ReactNode
 }
 

@@ -71,7 +71,7 @@ function useContextSubscription<T>(
     useEffect(() => {
         const registered = registerContext(name, params, fetchFn, initialData)
         setLive({ key, handle: registered })
-        if (registered.getState().status === 'idle') registered.refetch()
+        if (registered.getState().status === 'idle') void registered.refetch()
         return () => registered.unregister()
     }, [name, key])
 
@@ -109,7 +109,7 @@ function useMutation<TArgs, TResult>(
 
 // ── Global Context ──
 
-const GlobalCtx = createContext<ContextState<GlobalContextData> | null>(null)
+const GlobalCtx = /*#__PURE__*/ createContext<ContextState<GlobalContextData> | null>(null)
 
 export function GlobalContextProvider({ children }: { children: ReactNode }) {
     const ssrData = typeof window !== 'undefined' ? (window as any).__ZOLVA_SSR_DATA__ : undefined
@@ -129,7 +129,7 @@ export function useCurrentUser(): User | null {
 
 // ── TodoList Context ──
 
-const TodoListCtx = createContext<ContextState<TodoListContextData> | null>(null)
+const TodoListCtx = /*#__PURE__*/ createContext<ContextState<TodoListContextData> | null>(null)
 
 export function TodoListContext({ children, ...params }: TodoListContextParams & { children: ReactNode }) {
     const state = useContextSubscription('todo_list', params, () => fetchTodoListContext(params))
@@ -158,9 +158,9 @@ export function usePing() {
 
 export interface ZolvaContextProps {
     /** Base URL for protocol endpoints. Defaults to "/api/zolva". */
-    baseUrl?: string
+    baseUrl?: string | undefined
     /** Set to `false` for backends without a `/session/` endpoint (e.g. FastAPI). */
-    session?: boolean
+    session?: boolean | undefined
     children: ReactNode
 }
 

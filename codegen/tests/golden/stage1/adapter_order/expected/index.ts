@@ -5,3 +5,6 @@ export * from './types'
 // Stage 2 framework adapter
 export * from './react'
 export * from './svelte'
+
+// Server code gets the runtime's own names, not client references of the React module
+export { configure, initSession, ZolvaError } from '@zolva/base'

@@ -10,3 +10,6 @@ export { callPing } from './functions/ping'
 
 // Stage 2 framework adapter
 export * from './react'
+
+// Server code gets the runtime's own names, not client references of the React module
+export { configure, initSession, ZolvaError } from '@zolva/base'

@@ -10,8 +10,13 @@ export function createLiveFeedV2Context(params: LiveFeedV2ContextParams) {
         { data: null, status: 'idle', error: null },
         (set) => {
             const handle = registerContext('live.feed-v2', params, () => fetchLiveFeedV2Context(params))
+            if (typeof window === 'undefined') {
+                set(handle.getState())
+                handle.unregister()
+                return () => {}
+            }
             const unsub = handle.subscribe(() => set(handle.getState()))
-            handle.refetch()
+            void handle.refetch()
             return () => { unsub(); handle.unregister() }
         },
     )

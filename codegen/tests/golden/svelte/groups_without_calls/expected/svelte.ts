@@ -10,8 +10,13 @@ export function createGlobalContext(params: GlobalContextParams) {
         { data: null, status: 'idle', error: null },
         (set) => {
             const handle = registerContext('global', params, () => fetchGlobalContext(params))
+            if (typeof window === 'undefined') {
+                set(handle.getState())
+                handle.unregister()
+                return () => {}
+            }
             const unsub = handle.subscribe(() => set(handle.getState()))
-            handle.refetch()
+            void handle.refetch()
             return () => { unsub(); handle.unregister() }
         },
     )
@@ -24,8 +29,13 @@ export function createStatsContext() {
         { data: null, status: 'idle', error: null },
         (set) => {
             const handle = registerContext('stats', {} as any, () => fetchStatsContext({} as any))
+            if (typeof window === 'undefined') {
+                set(handle.getState())
+                handle.unregister()
+                return () => {}
+            }
             const unsub = handle.subscribe(() => set(handle.getState()))
-            handle.refetch()
+            void handle.refetch()
             return () => { unsub(); handle.unregister() }
         },
     )

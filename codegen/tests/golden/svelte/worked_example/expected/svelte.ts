@@ -10,8 +10,13 @@ export function createGlobalContext() {
         { data: null, status: 'idle', error: null },
         (set) => {
             const handle = registerContext('global', {} as any, () => fetchGlobalContext({} as any))
+            if (typeof window === 'undefined') {
+                set(handle.getState())
+                handle.unregister()
+                return () => {}
+            }
             const unsub = handle.subscribe(() => set(handle.getState()))
-            handle.refetch()
+            void handle.refetch()
             return () => { unsub(); handle.unregister() }
         },
     )
@@ -24,8 +29,13 @@ export function createTodoListContext(params: TodoListContextParams) {
         { data: null, status: 'idle', error: null },
         (set) => {
             const handle = registerContext('todo_list', params, () => fetchTodoListContext(params))
+            if (typeof window === 'undefined') {
+                set(handle.getState())
+                handle.unregister()
+                return () => {}
+            }
             const unsub = handle.subscribe(() => set(handle.getState()))
-            handle.refetch()
+            void handle.refetch()
             return () => { unsub(); handle.unregister() }
         },
     )

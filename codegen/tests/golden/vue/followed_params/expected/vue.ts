@@ -12,27 +12,39 @@ function sameParams(a: object, b: object): boolean {
 }
 
 export function useShelfContext(params: MaybeRefOrGetter<ShelfContextParams>) {
-    const state = ref<ContextState<ShelfContextData>>({ data: null, status: 'idle', error: null })
-    let release: (() => void) | null = null
-
-    function register(values: ShelfContextParams) {
-        release?.()
-        const handle = registerContext('shelf', values, () => fetchShelfContext(values))
-        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
-        release = () => { unsubscribe(); handle.unregister() }
-        state.value = handle.getState()
-        handle.refetch()
+    function open(values: ShelfContextParams) {
+        return registerContext('shelf', values, () => fetchShelfContext(values))
     }
 
-    onMounted(() => register({ ...toValue(params) }))
+    let handle = open({ ...toValue(params) })
+    const state = ref<ContextState<ShelfContextData>>(handle.getState())
+    let unsubscribe: (() => void) | null = null
+
+    function follow() {
+        const followed = handle
+        unsubscribe = followed.subscribe(() => { state.value = followed.getState() })
+        state.value = followed.getState()
+        if (followed.getState().status === 'idle') void followed.refetch()
+    }
+
+    function end() {
+        unsubscribe?.()
+        unsubscribe = null
+        handle.unregister()
+    }
+
+    onMounted(follow)
 
     watch(() => ({ ...toValue(params) }), (values, previous) => {
-        if (release && !sameParams(values, previous)) register(values)
+        if (sameParams(values, previous)) return
+        const mounted = unsubscribe !== null
+        end()
+        handle = open(values)
+        state.value = handle.getState()
+        if (mounted) follow()
     })
 
     onServerPrefetch(async () => {
-        const values: ShelfContextParams = { ...toValue(params) }
-        const handle = registerContext('shelf', values, () => fetchShelfContext(values))
         try {
             await handle.refetch()
             state.value = handle.getState()
@@ -41,7 +53,7 @@ export function useShelfContext(params: MaybeRefOrGetter<ShelfContextParams>) {
         }
     })
 
-    onUnmounted(() => { release?.() })
+    onUnmounted(end)
 
     return {
         state,

@@ -12,27 +12,39 @@ function sameParams(a: object, b: object): boolean {
 }
 
 export function useGlobalContext(params: MaybeRefOrGetter<GlobalContextParams>) {
-    const state = ref<ContextState<GlobalContextData>>({ data: null, status: 'idle', error: null })
-    let release: (() => void) | null = null
-
-    function register(values: GlobalContextParams) {
-        release?.()
-        const handle = registerContext('global', values, () => fetchGlobalContext(values))
-        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
-        release = () => { unsubscribe(); handle.unregister() }
-        state.value = handle.getState()
-        handle.refetch()
+    function open(values: GlobalContextParams) {
+        return registerContext('global', values, () => fetchGlobalContext(values))
     }
 
-    onMounted(() => register({ ...toValue(params) }))
+    let handle = open({ ...toValue(params) })
+    const state = ref<ContextState<GlobalContextData>>(handle.getState())
+    let unsubscribe: (() => void) | null = null
+
+    function follow() {
+        const followed = handle
+        unsubscribe = followed.subscribe(() => { state.value = followed.getState() })
+        state.value = followed.getState()
+        if (followed.getState().status === 'idle') void followed.refetch()
+    }
+
+    function end() {
+        unsubscribe?.()
+        unsubscribe = null
+        handle.unregister()
+    }
+
+    onMounted(follow)
 
     watch(() => ({ ...toValue(params) }), (values, previous) => {
-        if (release && !sameParams(values, previous)) register(values)
+        if (sameParams(values, previous)) return
+        const mounted = unsubscribe !== null
+        end()
+        handle = open(values)
+        state.value = handle.getState()
+        if (mounted) follow()
     })
 
     onServerPrefetch(async () => {
-        const values: GlobalContextParams = { ...toValue(params) }
-        const handle = registerContext('global', values, () => fetchGlobalContext(values))
         try {
             await handle.refetch()
             state.value = handle.getState()
@@ -41,7 +53,7 @@ export function useGlobalContext(params: MaybeRefOrGetter<GlobalContextParams>) 
         }
     })
 
-    onUnmounted(() => { release?.() })
+    onUnmounted(end)
 
     return {
         state,
@@ -51,27 +63,39 @@ export function useGlobalContext(params: MaybeRefOrGetter<GlobalContextParams>) 
 }
 
 export function useTodoListContext(params: MaybeRefOrGetter<TodoListContextParams>) {
-    const state = ref<ContextState<TodoListContextData>>({ data: null, status: 'idle', error: null })
-    let release: (() => void) | null = null
-
-    function register(values: TodoListContextParams) {
-        release?.()
-        const handle = registerContext('todo_list', values, () => fetchTodoListContext(values))
-        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
-        release = () => { unsubscribe(); handle.unregister() }
-        state.value = handle.getState()
-        handle.refetch()
+    function open(values: TodoListContextParams) {
+        return registerContext('todo_list', values, () => fetchTodoListContext(values))
     }
 
-    onMounted(() => register({ ...toValue(params) }))
+    let handle = open({ ...toValue(params) })
+    const state = ref<ContextState<TodoListContextData>>(handle.getState())
+    let unsubscribe: (() => void) | null = null
+
+    function follow() {
+        const followed = handle
+        unsubscribe = followed.subscribe(() => { state.value = followed.getState() })
+        state.value = followed.getState()
+        if (followed.getState().status === 'idle') void followed.refetch()
+    }
+
+    function end() {
+        unsubscribe?.()
+        unsubscribe = null
+        handle.unregister()
+    }
+
+    onMounted(follow)
 
     watch(() => ({ ...toValue(params) }), (values, previous) => {
-        if (release && !sameParams(values, previous)) register(values)
+        if (sameParams(values, previous)) return
+        const mounted = unsubscribe !== null
+        end()
+        handle = open(values)
+        state.value = handle.getState()
+        if (mounted) follow()
     })
 
     onServerPrefetch(async () => {
-        const values: TodoListContextParams = { ...toValue(params) }
-        const handle = registerContext('todo_list', values, () => fetchTodoListContext(values))
         try {
             await handle.refetch()
             state.value = handle.getState()
@@ -80,7 +104,7 @@ export function useTodoListContext(params: MaybeRefOrGetter<TodoListContextParam
         }
     })
 
-    onUnmounted(() => { release?.() })
+    onUnmounted(end)
 
     return {
         state,
@@ -92,23 +116,30 @@ export function useTodoListContext(params: MaybeRefOrGetter<TodoListContextParam
 }
 
 export function useOtherContext() {
-    const state = ref<ContextState<OtherContextData>>({ data: null, status: 'idle', error: null })
-    let release: (() => void) | null = null
-
-    function register(values: OtherContextParams) {
-        release?.()
-        const handle = registerContext('other', values, () => fetchOtherContext(values))
-        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
-        release = () => { unsubscribe(); handle.unregister() }
-        state.value = handle.getState()
-        handle.refetch()
+    function open(values: OtherContextParams) {
+        return registerContext('other', values, () => fetchOtherContext(values))
     }
 
-    onMounted(() => register({}))
+    const handle = open({})
+    const state = ref<ContextState<OtherContextData>>(handle.getState())
+    let unsubscribe: (() => void) | null = null
+
+    function follow() {
+        const followed = handle
+        unsubscribe = followed.subscribe(() => { state.value = followed.getState() })
+        state.value = followed.getState()
+        if (followed.getState().status === 'idle') void followed.refetch()
+    }
+
+    function end() {
+        unsubscribe?.()
+        unsubscribe = null
+        handle.unregister()
+    }
+
+    onMounted(follow)
 
     onServerPrefetch(async () => {
-        const values: OtherContextParams = {}
-        const handle = registerContext('other', values, () => fetchOtherContext(values))
         try {
             await handle.refetch()
             state.value = handle.getState()
@@ -117,7 +148,7 @@ export function useOtherContext() {
         }
     })
 
-    onUnmounted(() => { release?.() })
+    onUnmounted(end)
 
     return {
         state,
@@ -127,23 +158,30 @@ export function useOtherContext() {
 }
 
 export function useStatsContext() {
-    const state = ref<ContextState<StatsContextData>>({ data: null, status: 'idle', error: null })
-    let release: (() => void) | null = null
-
-    function register(values: StatsContextParams) {
-        release?.()
-        const handle = registerContext('stats', values, () => fetchStatsContext(values))
-        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
-        release = () => { unsubscribe(); handle.unregister() }
-        state.value = handle.getState()
-        handle.refetch()
+    function open(values: StatsContextParams) {
+        return registerContext('stats', values, () => fetchStatsContext(values))
     }
 
-    onMounted(() => register({}))
+    const handle = open({})
+    const state = ref<ContextState<StatsContextData>>(handle.getState())
+    let unsubscribe: (() => void) | null = null
+
+    function follow() {
+        const followed = handle
+        unsubscribe = followed.subscribe(() => { state.value = followed.getState() })
+        state.value = followed.getState()
+        if (followed.getState().status === 'idle') void followed.refetch()
+    }
+
+    function end() {
+        unsubscribe?.()
+        unsubscribe = null
+        handle.unregister()
+    }
+
+    onMounted(follow)
 
     onServerPrefetch(async () => {
-        const values: StatsContextParams = {}
-        const handle = registerContext('stats', values, () => fetchStatsContext(values))
         try {
             await handle.refetch()
             state.value = handle.getState()
@@ -152,7 +190,7 @@ export function useStatsContext() {
         }
     })
 
-    onUnmounted(() => { release?.() })
+    onUnmounted(end)
 
     return {
         state,

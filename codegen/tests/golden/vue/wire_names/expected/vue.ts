@@ -6,23 +6,30 @@ import { registerContext, type ContextState } from '@zolva/base'
 import { fetchLiveFeedV2Context, type LiveFeedV2ContextData, type LiveFeedV2ContextParams, type ComputedRef as ComputedRef_ } from './index'
 
 export function useLiveFeedV2Context() {
-    const state = ref<ContextState<LiveFeedV2ContextData>>({ data: null, status: 'idle', error: null })
-    let release: (() => void) | null = null
-
-    function register(values: LiveFeedV2ContextParams) {
-        release?.()
-        const handle = registerContext('live.feed-v2', values, () => fetchLiveFeedV2Context(values))
-        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
-        release = () => { unsubscribe(); handle.unregister() }
-        state.value = handle.getState()
-        handle.refetch()
+    function open(values: LiveFeedV2ContextParams) {
+        return registerContext('live.feed-v2', values, () => fetchLiveFeedV2Context(values))
     }
 
-    onMounted(() => register({}))
+    const handle = open({})
+    const state = ref<ContextState<LiveFeedV2ContextData>>(handle.getState())
+    let unsubscribe: (() => void) | null = null
+
+    function follow() {
+        const followed = handle
+        unsubscribe = followed.subscribe(() => { state.value = followed.getState() })
+        state.value = followed.getState()
+        if (followed.getState().status === 'idle') void followed.refetch()
+    }
+
+    function end() {
+        unsubscribe?.()
+        unsubscribe = null
+        handle.unregister()
+    }
+
+    onMounted(follow)
 
     onServerPrefetch(async () => {
-        const values: LiveFeedV2ContextParams = {}
-        const handle = registerContext('live.feed-v2', values, () => fetchLiveFeedV2Context(values))
         try {
             await handle.refetch()
             state.value = handle.getState()
@@ -31,7 +38,7 @@ export function useLiveFeedV2Context() {
         }
     })
 
-    onUnmounted(() => { release?.() })
+    onUnmounted(end)
 
     return {
         state,

@@ -12,23 +12,30 @@ function sameParams(a: object, b: object): boolean {
 }
 
 export function useGlobalContext() {
-    const state = ref<ContextState<GlobalContextData>>({ data: null, status: 'idle', error: null })
-    let release: (() => void) | null = null
-
-    function register(values: GlobalContextParams) {
-        release?.()
-        const handle = registerContext('global', values, () => fetchGlobalContext(values))
-        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
-        release = () => { unsubscribe(); handle.unregister() }
-        state.value = handle.getState()
-        handle.refetch()
+    function open(values: GlobalContextParams) {
+        return registerContext('global', values, () => fetchGlobalContext(values))
     }
 
-    onMounted(() => register({}))
+    const handle = open({})
+    const state = ref<ContextState<GlobalContextData>>(handle.getState())
+    let unsubscribe: (() => void) | null = null
+
+    function follow() {
+        const followed = handle
+        unsubscribe = followed.subscribe(() => { state.value = followed.getState() })
+        state.value = followed.getState()
+        if (followed.getState().status === 'idle') void followed.refetch()
+    }
+
+    function end() {
+        unsubscribe?.()
+        unsubscribe = null
+        handle.unregister()
+    }
+
+    onMounted(follow)
 
     onServerPrefetch(async () => {
-        const values: GlobalContextParams = {}
-        const handle = registerContext('global', values, () => fetchGlobalContext(values))
         try {
             await handle.refetch()
             state.value = handle.getState()
@@ -37,7 +44,7 @@ export function useGlobalContext() {
         }
     })
 
-    onUnmounted(() => { release?.() })
+    onUnmounted(end)
 
     return {
         state,
@@ -48,27 +55,39 @@ export function useGlobalContext() {
 }
 
 export function useTodoListContext(params: MaybeRefOrGetter<TodoListContextParams>) {
-    const state = ref<ContextState<TodoListContextData>>({ data: null, status: 'idle', error: null })
-    let release: (() => void) | null = null
-
-    function register(values: TodoListContextParams) {
-        release?.()
-        const handle = registerContext('todo_list', values, () => fetchTodoListContext(values))
-        const unsubscribe = handle.subscribe(() => { state.value = handle.getState() })
-        release = () => { unsubscribe(); handle.unregister() }
-        state.value = handle.getState()
-        handle.refetch()
+    function open(values: TodoListContextParams) {
+        return registerContext('todo_list', values, () => fetchTodoListContext(values))
     }
 
-    onMounted(() => register({ ...toValue(params) }))
+    let handle = open({ ...toValue(params) })
+    const state = ref<ContextState<TodoListContextData>>(handle.getState())
+    let unsubscribe: (() => void) | null = null
+
+    function follow() {
+        const followed = handle
+        unsubscribe = followed.subscribe(() => { state.value = followed.getState() })
+        state.value = followed.getState()
+        if (followed.getState().status === 'idle') void followed.refetch()
+    }
+
+    function end() {
+        unsubscribe?.()
+        unsubscribe = null
+        handle.unregister()
+    }
+
+    onMounted(follow)
 
     watch(() => ({ ...toValue(params) }), (values, previous) => {
-        if (release && !sameParams(values, previous)) register(values)
+        if (sameParams(values, previous)) return
+        const mounted = unsubscribe !== null
+        end()
+        handle = open(values)
+        state.value = handle.getState()
+        if (mounted) follow()
     })
 
     onServerPrefetch(async () => {
-        const values: TodoListContextParams = { ...toValue(params) }
-        const handle = registerContext('todo_list', values, () => fetchTodoListContext(values))
         try {
             await handle.refetch()
             state.value = handle.getState()
@@ -77,7 +96,7 @@ export function useTodoListContext(params: MaybeRefOrGetter<TodoListContextParam
         }
     })
 
-    onUnmounted(() => { release?.() })
+    onUnmounted(end)
 
     return {
         state,
