@@ -7,9 +7,9 @@
 #include <unicode/utf8.h>
 
 #include <array>
-#include <cassert>
 #include <cstdint>
 
+#include "check.hpp"
 #include "emit/code_points.hpp"
 #include "utf8.hpp"
 
@@ -134,10 +134,11 @@ std::string nfkc(std::string_view name) {
     const auto length = static_cast<std::int32_t>(name.size());
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
-    assert(U_SUCCESS(status) && "ICU's normalisation data is built in");
+    // ICU's normalisation data is built in.
+    ZOLVA_CHECK(U_SUCCESS(status));
     icu::UnicodeString normal =
         normalizer->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), length)), status);
-    assert(U_SUCCESS(status));
+    ZOLVA_CHECK(U_SUCCESS(status));
     std::string out;
     normal.toUTF8String(out);
     return out;

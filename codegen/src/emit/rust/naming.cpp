@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <initializer_list>
 #include <optional>
 #include <unordered_set>
