@@ -65,6 +65,13 @@ TEST(TypeText, MapsEveryShape) {
     for (const auto& c : cases) EXPECT_EQ(type_text(c.shape, TypeTextNames{}), c.expected) << c.label;
 }
 
+// Every inline enumeration is collected before a text names it: one that was not is a bug, which stops the
+// program instead of reading past the table.
+TEST(TypeText, AnEnumerationThatWasNeverCollectedStopsTheProgram) {
+    EXPECT_DEATH(type_text(list(enumeration({"a"})), TypeTextNames{}),
+                 "check failed: found != names\\.inline_enums\\.end\\(\\)");
+}
+
 TEST(TypeText, WritesStdTypesByTheirNamesAndInlineEnumsByTheirCollectedName) {
     auto model = model_of({{"tags", {ir::body::List{optional(list(enumeration({"red"})))}}}});
     auto inline_enums = collect_inline_enums(type_records(model));
