@@ -35,7 +35,7 @@ struct Claims {
         std::string_view name;
         Item item;
     };
-    // The tables key by views of `texts`, so their entries may move.
+    // Both tables key by views of `texts`, whose characters never move, so the entries may.
     using IdentifierMap =
         tsl::ordered_map<std::string_view, Item, std::hash<std::string_view>, std::equal_to<std::string_view>,
                          std::allocator<std::pair<std::string_view, Item>>,

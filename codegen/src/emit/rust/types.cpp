@@ -298,6 +298,19 @@ Result<void> plan_inline_enums(TypesView& view, const std::vector<InlineEnum>& i
     return {};
 }
 
+// What the declarations' type expressions name: the model's own types by their identifiers, beside which
+// the std names they hide are written by their paths.
+TypeTextNames model_text_names(const std::vector<TypePlan>& types,
+                               const std::vector<InlineEnum>& inline_enums) {
+    std::vector<std::string_view> idents;
+    idents.reserve(types.size());
+    for (const TypePlan& type : types) idents.push_back(type.names.ident);
+    TypeTextNames names = type_text_names(std_names_beside(idents), inline_enums);
+    names.declared.reserve(types.size());
+    for (const TypePlan& type : types) names.declared.emplace(type.name, type.names.ident);
+    return names;
+}
+
 // Every declaration but a plain alias derives serde's traits; an alias of an enumeration written in place
 // is declared as one.
 bool derives_serde(const ir::ZolvaIR& ir, const std::vector<InlineEnum>& inline_enums) {
@@ -490,12 +503,7 @@ Result<TypesView> plan_types(const ir::ZolvaIR& ir) {
     const std::vector<TypePlan> types = type_records(ir);
     if (auto claimed = claim_type_idents(types, claims); !claimed) return pass_on(claimed);
     std::vector<InlineEnum> inline_enums = collect_inline_enums(types);
-    std::vector<std::string_view> idents;
-    idents.reserve(types.size());
-    for (const TypePlan& type : types) idents.push_back(type.names.ident);
-    TypeTextNames names = type_text_names(std_names_beside(idents), inline_enums);
-    names.declared.reserve(types.size());
-    for (const TypePlan& type : types) names.declared.emplace(type.name, type.names.ident);
+    const TypeTextNames names = model_text_names(types, inline_enums);
     DeclPlan plan{names, fields_closing_cycles(ir)};
     TypesView view;
     if (auto planned = plan_named_types(view, types, plan); !planned) return pass_on(planned);
