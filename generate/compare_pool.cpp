@@ -60,7 +60,12 @@ ComparePool::ComparePool(std::span<const zolva::emit::EmittedFile> files, std::s
         });
 }
 
-ComparePool::~ComparePool() { stopping_.store(true, std::memory_order_relaxed); }
+// The threads read the states and the files: they end here, before any member is freed, whatever the order
+// of the members.
+ComparePool::~ComparePool() {
+    stopping_.store(true, std::memory_order_relaxed);
+    for (std::jthread& thread : threads_) thread.join();
+}
 
 bool ComparePool::compare_next() {
     const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);

@@ -4,9 +4,10 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <cassert>
 #include <cerrno>
 #include <utility>
+
+#include "check.hpp"
 
 namespace zolva_generate {
 
@@ -47,7 +48,8 @@ bool StopSignals::requested() const {
 }
 
 zolva::Result<StopSignals> StopSignals::install() {
-    assert(g_write_fd == -1);
+    // One instance at a time: the handler writes to the one pipe.
+    ZOLVA_CHECK(g_write_fd == -1);
     int ends[2];
     if (zolva::open_pipe(ends, true) != 0)
         return zolva::fail(zolva::os_error(errno), "prepare for stop signals");

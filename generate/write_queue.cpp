@@ -31,7 +31,7 @@ void WriteQueue::write_in_order() {
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return closing_ || !queued_.empty(); });
-            if (queued_.empty() || !failure_) return;
+            if (queued_.empty() || failure_) return;
             output = std::move(queued_.front().output);
             queued_bytes_ -= queued_.front().bytes;
             queued_.pop_front();
@@ -43,7 +43,7 @@ void WriteQueue::write_in_order() {
             std::lock_guard lock(mutex_);
             writing_ = false;
             if (!written) {
-                failure_ = std::move(written);
+                failure_ = std::move(written.error());
                 queued_.clear();
                 queued_bytes_ = 0;
             }
@@ -54,14 +54,14 @@ void WriteQueue::write_in_order() {
 
 zolva::Result<void> WriteQueue::wait_for_room() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !failure_ || queued_bytes_ <= largest_output_; });
-    return failure_;
+    changed_.wait(lock, [this] { return failure_ || queued_bytes_ <= largest_output_; });
+    return outcome();
 }
 
 void WriteQueue::push(TargetOutput output) {
     {
         std::lock_guard lock(mutex_);
-        if (!failure_) return;
+        if (failure_) return;
         const std::size_t bytes = output_bytes(output);
         queued_bytes_ += bytes;
         largest_output_ = std::max(largest_output_, bytes);
@@ -73,9 +73,15 @@ void WriteQueue::push(TargetOutput output) {
 zolva::Result<void> WriteQueue::finish() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return queued_.empty() && !writing_; });
-    return failure_;
+    return outcome();
 }
 
+zolva::Result<void> WriteQueue::outcome() const {
+    if (failure_) return std::unexpected(*failure_);
+    return {};
+}
+
+// Whoever wanted the failure asked `finish` for it; the writing only has to end.
 WriteQueue::~WriteQueue() {
     (void)finish();
     {

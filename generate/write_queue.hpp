@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -46,6 +47,8 @@ public:
 
 private:
     void write_in_order();
+    // The failure, if a write failed; the caller holds the lock.
+    zolva::Result<void> outcome() const;
 
     OutputTree& tree_;
     std::ostream& log_;
@@ -60,8 +63,8 @@ private:
     std::size_t largest_output_ = 0;
     bool writing_ = false;
     bool closing_ = false;
-    zolva::Result<void> failure_;
-    std::jthread thread_;  // last, so that it starts once the rest is there
+    std::optional<zolva::Error> failure_;  // the first write that failed
+    std::jthread thread_;                  // last, so that it starts once the rest is there
 };
 
 }  // namespace zolva_generate

@@ -7,6 +7,7 @@
 
 #include "e2e_support.hpp"
 #include "run.hpp"
+#include "stop_signals.hpp"
 #include "watch.hpp"
 
 namespace zolva_generate {
@@ -181,6 +182,20 @@ TEST(ReadTextFile, ReportsTheSystemError) {
     auto directory = read_text_file(dir.path());
     ASSERT_FALSE(directory.has_value());
     EXPECT_EQ(directory.error().message, "Is a directory (os error 21)");
+}
+
+// The handler writes to the one pipe of the one instance: a second while the first lives is a bug.
+TEST(StopSignals, ASecondInstanceWhileOneLivesStopsTheProgram) {
+    auto second_install = [] {
+        auto first = StopSignals::install();
+        auto second = StopSignals::install();
+    };
+    EXPECT_DEATH(second_install(), "check failed: g_write_fd == -1");
+}
+
+TEST(StopSignals, OneMayFollowAnother) {
+    { ASSERT_TRUE(StopSignals::install()); }
+    EXPECT_TRUE(StopSignals::install());
 }
 
 struct Watched {

@@ -114,10 +114,7 @@ void append_causes(std::string& out, const std::vector<std::string>& causes) {
 }  // namespace
 
 std::string format_report(const Error& error) {
-    std::size_t size = error.message.size() + error.hint.size() + 32;
-    for (const auto& cause : error.causes) size += cause.size() + 16;
     std::string out;
-    out.reserve(size);
     out.append("Error: ").append(error.message).append("\n");
     append_causes(out, error.causes);
     if (!error.hint.empty()) out.append("Hint: ").append(error.hint).append("\n");

@@ -18,8 +18,13 @@ struct Error {
     std::string hint = {};
 };
 
+// A value, or the error in its place. A result left unread does not compile (the build makes the
+// attribute's warning an error): no failure is dropped unseen.
 template <typename T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+public:
+    using std::expected<T, Error>::expected;
+};
 
 inline Error make_error(std::string message) { return Error{std::move(message), {}}; }
 

@@ -56,25 +56,6 @@ TEST(Claims, IdentifiersCollideWithinOneScopeOnly) {
               "type \"user_profile\" and type \"UserProfile\" both become \"UserProfile\" in types.py");
 }
 
-// A scope with more names than are scanned keeps every earlier claim when they move into the map.
-TEST(Claims, EveryClaimHoldsInAScopeOfManyNames) {
-    Claims claims;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < Claims::kFew + 4; ++i) names.push_back("field" + std::to_string(i));
-    for (const std::string& name : names) {
-        ASSERT_TRUE(claim_identifier(claims, "class User", name, Item{"field", name, "type", "User"}));
-        ASSERT_TRUE(claim_identifier(claims, "class Team", name, Item{"field", name, "type", "Team"}));
-    }
-    for (const std::string_view name : {"field0", "field15", "field16", "field19"}) {
-        auto again = claim_identifier(claims, "class User", name, Item{"type", "Other"});
-        ASSERT_FALSE(again) << name;
-        EXPECT_EQ(again.error().message, "field \"" + std::string(name) +
-                                             "\" of type \"User\" and type \"Other\" "
-                                             "both become \"" +
-                                             std::string(name) + "\" in class User");
-    }
-}
-
 TEST(Claims, AnItemIsDescribedWithItsOwner) {
     const std::string empty;
     const std::vector<std::pair<Item, std::string>> cases{

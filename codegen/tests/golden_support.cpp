@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "ir_reader.hpp"
 #include "ir_references.hpp"
@@ -92,6 +94,21 @@ void expect_same_text(const std::string& label, const std::string& expected, con
     ADD_FAILURE() << label << " differs:\n" << unified_diff(want, got);
 }
 
+bool writes_actual() {
+    const char* value = std::getenv("ZOLVA_GOLDEN_WRITE_ACTUAL");
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+void write_actual(const fs::path& case_dir, const Result<std::vector<emit::EmittedFile>>& emitted) {
+    const fs::path actual_dir = case_dir / "actual";
+    fs::remove_all(actual_dir);
+    if (!emitted) {
+        write_text(actual_dir / "error.txt", format_report(emitted.error()));
+        return;
+    }
+    for (const emit::EmittedFile& file : *emitted) write_text(actual_dir / file.path, file.contents);
+}
+
 void expect_golden(const std::string& target, const std::string& case_name) {
     fs::path case_dir = golden_case_dir(target, case_name);
     ir::ZolvaIR model = load_ir_file(case_dir / "ir.kdl");
@@ -102,6 +119,7 @@ void expect_golden(const std::string& target, const std::string& case_name) {
     auto emitter = emit::target_by_name(target);
     ASSERT_NE(emitter, nullptr) << "no emitter for " << target;
     auto emitted = emitter->emit(model, config);
+    if (writes_actual()) write_actual(case_dir, emitted);
     if (fs::exists(case_dir / "error.txt")) {
         ASSERT_FALSE(emitted) << target << "/" << case_name << " should fail";
         expect_same_text(target + "/" + case_name + "/error.txt", read_text(case_dir / "error.txt"),

@@ -27,4 +27,11 @@ void expect_golden(const std::string& target, const std::string& case_name);
 // Compares one emitted text with the expected one, reporting the first differing line.
 void expect_same_text(const std::string& label, const std::string& expected, const std::string& actual);
 
+// For reviewing a change, never for passing a test: with ZOLVA_GOLDEN_WRITE_ACTUAL=1 in the environment,
+// each case also writes what the emitter gave into actual/ beside expected/, replacing what an earlier run
+// left there: every file at its path, or error.txt with the report of a refusal.
+bool writes_actual();
+void write_actual(const std::filesystem::path& case_dir,
+                  const Result<std::vector<emit::EmittedFile>>& emitted);
+
 }  // namespace zolva::testing

@@ -9,6 +9,8 @@
 
 #include "emit/target.hpp"
 #include "golden_support.hpp"
+#include "temp_dir.hpp"
+#include "text_files.hpp"
 
 namespace zolva::testing {
 namespace {
@@ -55,6 +57,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, Golden, ::testing::ValuesIn(golden_cases()),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) {
                              return test_name(info.param);
                          });
+
+TEST(WriteActual, ReplacesWhatAnEarlierRunLeftWithTheEmittedFiles) {
+    TempDir case_dir;
+    write_text(case_dir.path() / "actual" / "stale.py", "old\n");
+    const std::vector<emit::EmittedFile> files{{"client.py", "a\n"}, {"src/lib.rs", "b\n"}};
+    write_actual(case_dir.path(), files);
+    EXPECT_EQ(files_under(case_dir.path() / "actual"), (std::vector<std::string>{"client.py", "src/lib.rs"}));
+    EXPECT_EQ(read_text(case_dir.path() / "actual" / "src" / "lib.rs"), "b\n");
+}
+
+TEST(WriteActual, WritesTheReportOfARefusal) {
+    TempDir case_dir;
+    write_text(case_dir.path() / "actual" / "client.py", "old\n");
+    write_actual(case_dir.path(), std::unexpected(make_error("type \"2fa\" becomes \"2fa\"")));
+    EXPECT_EQ(files_under(case_dir.path() / "actual"), std::vector<std::string>{"error.txt"});
+    EXPECT_EQ(read_text(case_dir.path() / "actual" / "error.txt"), "Error: type \"2fa\" becomes \"2fa\"\n");
+}
 
 }  // namespace
 }  // namespace zolva::testing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,29 +23,31 @@ TEST(PythonIdent, KeepsRustSafeNamesAndMendsPythonKeywords) {
 }
 
 TEST(PythonFieldIdent, StepsAsideFromBaseModelAndFromBuiltinsItWouldHide) {
+    using emit::python::python_field_ident;
+    using emit::python::python_optional_field_ident;
     struct Case {
         std::string name;
-        bool bound;
+        std::string (*form)(std::string_view);
         std::string ident;
     };
     const std::vector<Case> cases{
-        {"json", false, "json_"},
-        {"copy", false, "copy_"},
-        {"schema_json", false, "schema_json_"},
-        {"model_config", false, "model_config_"},
-        {"modelFields", false, "model_fields_"},
-        {"model_anything", false, "model_anything_"},
-        {"model", false, "model"},
-        {"jsonData", false, "json_data"},
-        {"str", false, "str"},
-        {"str", true, "str_"},
-        {"Str", false, "str_"},
-        {"list", true, "list_"},
-        {"class", false, "class_"},
-        {"userId", true, "user_id"},
+        {"json", python_field_ident, "json_"},
+        {"copy", python_field_ident, "copy_"},
+        {"schema_json", python_field_ident, "schema_json_"},
+        {"model_config", python_field_ident, "model_config_"},
+        {"modelFields", python_field_ident, "model_fields_"},
+        {"model_anything", python_field_ident, "model_anything_"},
+        {"model", python_field_ident, "model"},
+        {"jsonData", python_field_ident, "json_data"},
+        {"str", python_field_ident, "str"},
+        {"str", python_optional_field_ident, "str_"},
+        {"Str", python_field_ident, "str_"},
+        {"list", python_optional_field_ident, "list_"},
+        {"class", python_field_ident, "class_"},
+        {"userId", python_optional_field_ident, "user_id"},
+        {"json", python_optional_field_ident, "json_"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(emit::python::python_field_ident(c.name, c.bound), c.ident) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(c.form(c.name), c.ident) << c.name;
 }
 
 TEST(PythonIdentifier, FollowsXidAndRejectsKeywords) {

@@ -121,7 +121,7 @@ TEST(PythonTypes, ShapeSaysWhetherItsTypeEndsInNone) {
     cases.push_back({union_of({}), "", false});
     cases.push_back({ref("maybe_none"), "MaybeNone", false});
     const emit::python::NameIndex undeclared;
-    const std::vector<emit::python::TypeNames> no_types;
+    const std::vector<emit::python::TypePlan> no_types;
     for (const auto& c : cases) {
         EXPECT_EQ(emit::python::python_type(c.shape, {undeclared, no_types}), c.type);
         EXPECT_EQ(emit::python::ends_in_none(c.shape), c.ends_in_none) << c.type;

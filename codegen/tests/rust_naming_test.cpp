@@ -195,12 +195,14 @@ TEST(EnumVariantIdent, MakesEveryValueALegalVariant) {
 }
 
 TEST(StdNamesBeside, PathsOnlyForTheNamesDeclaredTypesTake) {
-    StdNames plain = std_names_beside({"Todo", "Result", "Value"});
+    const std::vector<std::string_view> plain_idents{"Todo", "Result", "Value"};
+    StdNames plain = std_names_beside(plain_idents);
     EXPECT_EQ(plain.option, "Option");
     EXPECT_EQ(plain.vec, "Vec");
     EXPECT_EQ(plain.string, "String");
     EXPECT_EQ(plain.box, "Box");
-    StdNames shadowed = std_names_beside({"Option", "Vec", "String", "Box"});
+    const std::vector<std::string_view> shadowing_idents{"Option", "Vec", "String", "Box"};
+    StdNames shadowed = std_names_beside(shadowing_idents);
     EXPECT_EQ(shadowed.option, "std::option::Option");
     EXPECT_EQ(shadowed.vec, "std::vec::Vec");
     EXPECT_EQ(shadowed.string, "std::string::String");

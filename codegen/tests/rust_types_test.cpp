@@ -62,18 +62,26 @@ TEST(TypeText, MapsEveryShape) {
     cases.push_back(
         {"union", union_of({primitive(ir::Primitive::String), enumeration({"a"})}), "serde_json::Value"});
     cases.push_back({"optional union", optional(union_of({})), "Option<serde_json::Value>"});
-    for (const auto& c : cases) EXPECT_EQ(type_text(c.shape, TypeNames{}), c.expected) << c.label;
+    for (const auto& c : cases) EXPECT_EQ(type_text(c.shape, TypeTextNames{}), c.expected) << c.label;
+}
+
+// Every inline enumeration is collected before a text names it: one that was not is a bug, which stops the
+// program instead of reading past the table.
+TEST(TypeText, AnEnumerationThatWasNeverCollectedStopsTheProgram) {
+    EXPECT_DEATH(type_text(list(enumeration({"a"})), TypeTextNames{}),
+                 "check failed: found != names\\.inline_enums\\.end\\(\\)");
 }
 
 TEST(TypeText, WritesStdTypesByTheirNamesAndInlineEnumsByTheirCollectedName) {
     auto model = model_of({{"tags", {ir::body::List{optional(list(enumeration({"red"})))}}}});
-    auto inline_enums = collect_inline_enums(model, {"Tags"});
+    auto inline_enums = collect_inline_enums(type_records(model));
     ASSERT_EQ(inline_enums.size(), 1u);
-    StdNames paths = std_names_beside({"Option", "Vec", "String"});
+    const std::vector<std::string_view> shadowing{"Option", "Vec", "String"};
+    StdNames paths = std_names_beside(shadowing);
     const ir::TypeShape& element = std::get<ir::body::List>(model.types["tags"].value).element;
-    EXPECT_EQ(type_text(element, type_names(paths, inline_enums)),
+    EXPECT_EQ(type_text(element, type_text_names(paths, inline_enums)),
               "std::option::Option<std::vec::Vec<Enum_inline>>");
-    EXPECT_EQ(type_text(primitive(ir::Primitive::String), type_names(paths, {})), "std::string::String");
+    EXPECT_EQ(type_text(primitive(ir::Primitive::String), type_text_names(paths, {})), "std::string::String");
 }
 
 TEST(CollectInlineEnums, NamesAFieldsEnumAfterItsStructAndAnyOtherEnumInline) {
@@ -85,7 +93,7 @@ TEST(CollectInlineEnums, NamesAFieldsEnumAfterItsStructAndAnyOtherEnumInline) {
     model.types["maybe"] = {ir::body::Alias{optional(enumeration({"y"}))}};
     model.types["colors"] = {ir::body::List{enumeration({"blue"})}};
     model.types["level"] = {ir::body::Enum{{"low"}}};
-    auto found = collect_inline_enums(model, {"Todo", "Mode", "Maybe", "Colors", "Level"});
+    auto found = collect_inline_enums(type_records(model));
     struct Expected {
         std::string name;
         std::vector<std::string> values;
@@ -112,8 +120,7 @@ TEST(CollectInlineEnums, ClashingNamesTakeTheNextFreeSuffix) {
     model.types["todo"] = struct_of({field("xValue", enumeration({"a"})), field("XValue", enumeration({"b"})),
                                      field("x_value", enumeration({"c"}))});
     std::vector<std::string> names;
-    for (const auto& lifted : collect_inline_enums(model, {"A", "B", "C", "D", "Todo"}))
-        names.push_back(lifted.name);
+    for (const auto& lifted : collect_inline_enums(type_records(model))) names.push_back(lifted.name);
     EXPECT_EQ(names,
               (std::vector<std::string>{"Enum_inline", "Enum_inline_2", "Enum_inline_3", "Enum_inline_4",
                                         "Todo_XValue", "Todo_XValue_2", "Todo_XValue_3"}));
@@ -196,7 +203,7 @@ TEST(PlanTypes, FailsOnMembersOrVariantsWithOneIdentifierOrAnIllegalOne) {
         return model_of({{"todo", struct_of({field(first, primitive(ir::Primitive::Integer)),
                                              field(second, primitive(ir::Primitive::Integer))})}});
     };
-    // Beyond a handful of members a repeat is found another way, and reported alike.
+    // A repeat among many members is reported alike.
     constexpr int kMany = 20;
     auto many_fields = [](const char* first, const char* second) {
         std::vector<ir::StructField> fields;

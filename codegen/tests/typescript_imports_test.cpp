@@ -33,16 +33,6 @@ TEST(ImportBlock, SpreadsOneNameALine) {
 
 TEST(ImportBlock, IsNothingWithoutNames) { EXPECT_EQ(block({{"'./index'", {}}}), ""); }
 
-TEST(ImportBlock, ItsSizeIsNeverLessThanItsText) {
-    const std::vector<std::vector<Import>> cases{
-        {},
-        {{"'./index'", {}}},
-        {{"'vue'", {"ref", "type ComputedRef"}}, {"'../types'", {"A"}, true}},
-        {{"'react'", {"useRef", "type ReactNode", "x"}, true, true}},
-    };
-    for (const auto& imports : cases) EXPECT_GE(import_block_size(imports), block(imports).size());
-}
-
 TEST(LocalName, IsTheNameTheSpecifierDeclares) {
     EXPECT_EQ(local_name("useRef"), "useRef");
     EXPECT_EQ(local_name("type ReactNode"), "ReactNode");

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "check.hpp"
 #include "emit/code_points.hpp"
 #include "utf8.hpp"
 

@@ -3,7 +3,6 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <span>
 
 #include "emit/code_points.hpp"
 
@@ -53,23 +52,10 @@ std::string_view keep(std::vector<std::string>& texts, std::string_view text) {
     return std::string_view(block).substr(at);
 }
 
-Result<void> collision(const Item& holder, const Item& item, std::string_view scope,
-                       std::string_view identifier) {
-    return fail(describe(holder) + " and " + describe(item) + " both become " + quote(identifier) + " in " +
-                std::string(scope));
-}
-
 // The map's key for an identifier of a scope, kept.
 std::string_view map_key(Claims& claims, std::string_view scope, std::string_view identifier) {
     claims.key.assign(scope).append(1, '\0').append(identifier);
     return keep(claims.texts, claims.key);
-}
-
-Result<void> claim_in_map(Claims& claims, std::string_view scope, std::string_view identifier,
-                          const Item& item) {
-    auto [found, fresh] = claims.identifiers.try_emplace(map_key(claims, scope, identifier), item);
-    if (fresh) return {};
-    return collision(found->second, item, scope, identifier);
 }
 
 void append_named(std::string& text, std::string_view kind, std::string_view name) {
@@ -122,25 +108,24 @@ Result<void> claim_file(Claims& claims, std::string_view path, const Item& item)
 
 Result<void> claim_identifier(Claims& claims, std::string_view scope, std::string_view identifier,
                               const Item& item) {
-    if (!claims.identifiers.empty()) return claim_in_map(claims, scope, identifier, item);
-    const std::span<const Claims::Claimed> few(claims.few.data(), claims.few_count);
-    for (const Claims::Claimed& claimed : few)
-        if (claimed.identifier == identifier && claimed.scope == scope)
-            return collision(claimed.item, item, scope, identifier);
-    if (claims.few_count == Claims::kFew) {
-        for (const Claims::Claimed& claimed : few)
-            claims.identifiers.emplace(map_key(claims, claimed.scope, claimed.identifier), claimed.item);
-        return claim_in_map(claims, scope, identifier, item);
-    }
-    // Scopes repeat from claim to claim: the last one's copy serves again.
-    const std::string_view kept_scope =
-        !few.empty() && few.back().scope == scope ? few.back().scope : keep(claims.texts, scope);
-    claims.few[claims.few_count++] = {kept_scope, keep(claims.texts, identifier), item};
-    return {};
+    auto [found, fresh] = claims.identifiers.try_emplace(map_key(claims, scope, identifier), item);
+    if (fresh) return {};
+    return std::unexpected(collision_error(found->second, item, scope, identifier));
 }
 
 Error illegal_name(const Item& item, std::string_view candidate) {
     return make_error(describe(item) + " becomes " + quote(candidate) + ", which is not a legal name");
+}
+
+Error collision_error(const Item& holder, const Item& item, std::string_view scope,
+                      std::string_view identifier) {
+    return make_error(describe(holder) + " and " + describe(item) + " both become " + quote(identifier) +
+                      " in " + std::string(scope));
+}
+
+const Item* ScopeNames::take(std::string_view identifier, const Item& item) {
+    auto [found, fresh] = taken_.try_emplace(std::string(identifier), item);
+    return fresh ? nullptr : &found->second;
 }
 
 }  // namespace zolva::emit

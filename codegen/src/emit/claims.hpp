@@ -2,15 +2,16 @@
 
 #include <tsl/ordered_map.h>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "error.hpp"
 #include "ir.hpp"
+#include "text_hash.hpp"
 
 namespace zolva::emit {
 
@@ -34,24 +35,13 @@ struct Claims {
         std::string_view name;
         Item item;
     };
-    struct Claimed {
-        std::string_view scope;
-        std::string_view identifier;
-        Item item;
-    };
-    // Most tables of their own hold a handful of identifiers: those are scanned, which is cheaper than
-    // hashing them, and the first claim past them moves them all into the map.
-    static constexpr std::size_t kFew = 16;
-    // The files' table keeps its entries in blocks that grow without moving; the identifiers' table in a
-    // vector, which costs nothing until a scope outgrows the few.
+    // Both tables key by views of `texts`, whose characters never move, so the entries may.
     using IdentifierMap =
         tsl::ordered_map<std::string_view, Item, std::hash<std::string_view>, std::equal_to<std::string_view>,
                          std::allocator<std::pair<std::string_view, Item>>,
                          std::vector<std::pair<std::string_view, Item>>>;
     tsl::ordered_map<std::string_view, Holder> files;  // keyed by the path without letter case
-    IdentifierMap identifiers;                         // keyed by scope and identifier, once past the few
-    std::array<Claimed, kFew> few{};                   // the first identifiers, while `identifiers` is empty
-    std::size_t few_count = 0;
+    IdentifierMap identifiers;                         // keyed by scope and identifier
     std::vector<std::string> texts;  // the keys' and paths' characters, in blocks that never move
     std::string key;                 // the key being looked up
 };
@@ -72,5 +62,21 @@ Result<void> claim_identifier(Claims& claims, std::string_view scope, std::strin
 
 // The error for an item whose name gives no legal identifier (or file name) of the target language.
 Error illegal_name(const Item& item, std::string_view candidate);
+
+// The error for a second item that takes an identifier of a scope, naming the item that holds it, as the
+// claims word it.
+Error collision_error(const Item& holder, const Item& item, std::string_view scope,
+                      std::string_view identifier);
+
+// The identifiers of one scope that are checked among themselves only, such as a class's fields, whose
+// messages name the scope. The first item to take an identifier keeps it.
+class ScopeNames {
+public:
+    // The item that took `identifier` before, or null when `item` takes it now.
+    const Item* take(std::string_view identifier, const Item& item);
+
+private:
+    std::unordered_map<std::string, Item, TextHash, std::equal_to<>> taken_;
+};
 
 }  // namespace zolva::emit

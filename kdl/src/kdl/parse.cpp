@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -283,18 +282,14 @@ inline bool Parser::parse_value(Value& value) {
 }
 
 inline bool Parser::parse_bare(Value& value) {
-    if (std::string_view word; parse_identifier(word)) {
-        value = word;
-        return true;
-    }
     std::size_t start = pos_;
     std::size_t end = chars::identifier_end(text_, pos_);
     std::string_view token = text_.substr(start, end - start);
     if (token.empty()) return fail(start, "expected a value");
     switch (chars::classify_bare(token)) {
         case chars::BareKind::kIdentifier:
-            assert(false && "parse_identifier reads identifiers");
-            return false;
+            value = token;
+            break;
         case chars::BareKind::kNumber: {
             auto number = parse_number(token, arena_);
             if (!number) return fail(start, number.error());

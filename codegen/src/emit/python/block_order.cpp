@@ -28,16 +28,13 @@ std::vector<std::size_t> block_deps(const ir::TypeShape& shape, std::size_t self
     return deps;
 }
 
-std::vector<std::vector<std::size_t>> all_block_deps(const ir::NameMap<ir::NamedType>& types,
+std::vector<std::vector<std::size_t>> all_block_deps(const std::vector<TypePlan>& types,
                                                      const NameIndex& index) {
     std::vector<std::vector<std::size_t>> deps(types.size());
     std::vector<std::string_view> refs;  // of one block, reused
-    std::size_t i = 0;
-    for (const auto& [name, type] : types) {
-        if (const ir::TypeShape* shape = import_time_shape(type))
+    for (std::size_t i = 0; i < types.size(); ++i)
+        if (const ir::TypeShape* shape = import_time_shape(types[i].type))
             deps[i] = block_deps(*shape, i, index, refs);
-        ++i;
-    }
     return deps;
 }
 
@@ -84,7 +81,7 @@ std::vector<Written> release_order(const std::vector<std::vector<std::size_t>>& 
 }  // namespace
 
 // Blocks that are never completed (caught in a cycle, or naming a block that is) keep their places.
-std::vector<std::size_t> block_order(const ir::NameMap<ir::NamedType>& types, const NameIndex& index) {
+std::vector<std::size_t> block_order(const std::vector<TypePlan>& types, const NameIndex& index) {
     std::vector<Written> written = release_order(all_block_deps(types, index));
     std::vector<bool> released(types.size(), false);
     for (const Written& w : written) released[w.block] = true;

@@ -6,54 +6,50 @@
 
 #include "emit/python/fields.hpp"
 #include "emit/python/imports.hpp"
-#include "emit/python/names.hpp"
-#include "emit/python/requests.hpp"
-#include "emit/python/shapes.hpp"
-#include "ir.hpp"
+#include "emit/python/plan.hpp"
 
 namespace zolva::emit::python {
 
+// A call method of the client.
 struct CallView {
     std::string_view method;
-    std::string input_sig;
+    std::string input_sig = {};
     std::string name;  // the IR name, escaped
     std::string call_args;
     std::string return_type;
-    std::string return_expr;
+    std::string return_expr = {};
 };
 
 // The fetch and subscribe methods of a context group.
 struct ContextMethodsView {
-    std::string name;  // the IR name, escaped
-    const GroupNames* names;
+    std::string_view fetch;
+    std::string_view subscribe;
+    std::string_view data;  // the class they return
+    std::string name;       // the IR name, escaped
     std::string param_sig;
     std::string param_dict;
 };
 
+// The class of a group's fetched data.
 struct DataClassView {
-    const GroupNames* names;
-    std::string_view config;  // the arguments of the class's `ConfigDict`, empty when it needs none
-    std::vector<FieldView> members;
+    std::string_view data;
+    std::string_view fetch;
+    std::string_view config = {};  // the arguments of the class's `ConfigDict`, empty when it needs none
+    std::vector<FieldView> members = {};
 };
 
-// The module's head and what its items are made from; an item's view is made as the item is written, so
-// that no more than one is held.
 struct ClientView {
     HeadView head;
-    const ir::ZolvaIR* ir;
-    const GroupMembers* groups;
-    const std::vector<FunctionTypes>* typed;  // per function, in model order
-    const ModelNames* names;
-    Dumped dumped;
-    bool declares_unset = false;  // a group has a parameter the caller may leave out
+    bool declares_unset = false;                           // a group has a parameter the caller may leave out
+    std::vector<ContextMethodsView> context_methods = {};  // per group, in map order
+    std::vector<CallView> calls = {};                      // in document order
+    std::vector<DataClassView> data_classes = {};          // per group, in map order
 };
 
-// What client.py imports from elsewhere than the types module: only what it uses.
-HeadView client_head(const ir::ZolvaIR& ir, const std::vector<FunctionTypes>& typed, const ModelNames& names);
+// What client.py binds before its class: its `__all__` and only the imports it uses.
+HeadView client_head(const PackagePlan& plan);
 
-ClientView client_view(const HeadView& head, const ir::ZolvaIR& ir, const GroupMembers& groups,
-                       const NameIndex& index, const std::vector<FunctionTypes>& typed,
-                       const ModelNames& names);
+ClientView client_view(const PackagePlan& plan, HeadView head);
 
 std::string render_client_module(const ClientView& view);
 

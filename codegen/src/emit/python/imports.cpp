@@ -4,6 +4,7 @@
 
 #include "emit/inline_template.hpp"
 #include "emit/render.hpp"
+#include "join.hpp"
 
 namespace zolva::emit::python {
 
@@ -60,10 +61,7 @@ void render_exports(std::string& out, const std::vector<std::string_view>& expor
 void render_import(std::string& out, const ImportView& import) {
     if (!import.note.empty()) render_into(out, kComment, {{"Text", import.note}});
     if (!import.listed) {
-        auto names = [&](std::string& text) {
-            for (std::size_t i = 0; i < import.names.size(); ++i)
-                text.append(i ? ", " : "").append(import.names[i]);
-        };
+        auto names = [&](std::string& text) { join_into(text, import.names, ", "); };
         render_into(out, kImport, {{"Module", import.module}, {"Names", names}});
         return;
     }
@@ -74,22 +72,11 @@ void render_import(std::string& out, const ImportView& import) {
 }  // namespace
 
 ImportView inline_import(std::string_view module, std::vector<std::string_view> names) {
-    return {module, std::move(names), false, {}};
+    return {.module = module, .names = std::move(names)};
 }
 
 ImportView listed_import(std::string_view module, std::vector<std::string_view> names) {
-    return {module, std::move(names), true, {}};
-}
-
-std::size_t head_size(const HeadView& head) {
-    std::size_t size = kExports.size();
-    for (std::string_view name : head.exports) size += kExportedName.size() + name.size();
-    for (const auto& group : head.groups)
-        for (const auto& import : group) {
-            size += kImportList.size() + kComment.size() + import.module.size() + import.note.size();
-            for (std::string_view name : import.names) size += kListedName.size() + name.size();
-        }
-    return size;
+    return {.module = module, .names = std::move(names), .listed = true};
 }
 
 void render_head(std::string& out, const HeadView& head) {

@@ -11,8 +11,8 @@ namespace zolva::emit::python {
 struct ImportView {
     std::string_view module;
     std::vector<std::string_view> names;
-    bool listed = false;    // the model's names, as many as it has: one a line
-    std::string_view note;  // a comment line above the statement, when not empty
+    bool listed = false;         // the model's names, as many as it has: one a line
+    std::string_view note = {};  // a comment line above the statement, when not empty
 };
 
 ImportView inline_import(std::string_view module, std::vector<std::string_view> names);
@@ -20,12 +20,9 @@ ImportView listed_import(std::string_view module, std::vector<std::string_view> 
 
 // What a module writes before its own code: its `__all__`, then its imports, a paragraph a group.
 struct HeadView {
-    std::vector<std::string_view> exports;
-    std::vector<std::vector<ImportView>> groups;
+    std::vector<std::string_view> exports = {};
+    std::vector<std::vector<ImportView>> groups = {};
 };
-
-// A little more than the length of the head's text.
-std::size_t head_size(const HeadView& head);
 
 // The head's paragraphs, an empty line between two; it ends with a line break.
 void render_head(std::string& out, const HeadView& head);

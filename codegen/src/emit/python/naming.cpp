@@ -7,6 +7,7 @@
 
 #include "emit/casing.hpp"
 #include "emit/code_points.hpp"
+#include "emit/selection.hpp"
 #include "emit/string_escape.hpp"
 #include "emit/suffixed_words.hpp"
 
@@ -56,7 +57,7 @@ bool continues_python_identifier(UChar32 c) {
 std::string python_ident(std::string_view name) {
     // Python compares identifiers in NFKC, so two names that differ only there are one.
     std::string ident = cased_nfkc(name, snake_case);
-    // The words the Rust crate writes with a trailing "_": the Python names take the same form.
+    // An item is called alike in both clients, and these words Rust cannot write raw.
     if (is_suffixed_word(ident)) return ident + '_';
     // A name written raw stands for the plain name.
     if (ident.starts_with("r#")) ident.erase(0, 2);
@@ -66,11 +67,16 @@ std::string python_ident(std::string_view name) {
 
 std::string python_class_name(std::string_view type_name) { return cased_nfkc(type_name, pascal_case); }
 
-std::string python_field_ident(std::string_view name, bool bound) {
+std::string python_field_ident(std::string_view name) {
     std::string ident = python_ident(name);
-    bool renamed = ident != name;
-    if (shadows_base_model(ident) || ((bound || renamed) && is_one_of(kAnnotationBuiltins, ident)))
-        ident += '_';
+    const bool renamed = ident != name;
+    if (shadows_base_model(ident) || (renamed && is_one_of(kAnnotationBuiltins, ident))) ident += '_';
+    return ident;
+}
+
+std::string python_optional_field_ident(std::string_view name) {
+    std::string ident = python_ident(name);
+    if (shadows_base_model(ident) || is_one_of(kAnnotationBuiltins, ident)) ident += '_';
     return ident;
 }
 
@@ -95,12 +101,40 @@ std::string python_string_body(std::string_view text) {
     return out;
 }
 
-GroupNames group_names(std::string_view group) {
-    std::string snake = cased_nfkc(group, snake_case);
-    return {cased_nfkc(group, pascal_case) + "ContextData", "fetch_" + snake + "_context",
-            "subscribe_" + snake + "_context"};
+TypeNames type_names(std::string_view name, const ir::NamedType& type) {
+    TypeNames names{.pascal = python_class_name(name)};
+    if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) {
+        names.fields.reserve(body->fields.size());
+        for (const ir::StructField& field : body->fields) {
+            std::string ident =
+                is_optional(field) ? python_optional_field_ident(field.name) : python_field_ident(field.name);
+            names.renamed = names.renamed || ident != field.name;
+            names.fields.push_back({field, std::move(ident)});
+        }
+    }
+    return names;
 }
 
-std::string call_method(std::string_view function) { return "call_" + cased_nfkc(function, snake_case); }
+GroupNames group_names(const std::string& name, const ir::ZolvaContext& group,
+                       std::span<const ir::ZolvaFunction* const> members) {
+    const std::string snake = cased_nfkc(name, snake_case);
+    GroupNames names{.data = cased_nfkc(name, pascal_case) + "ContextData",
+                     .fetch = "fetch_" + snake + "_context",
+                     .subscribe = "subscribe_" + snake + "_context"};
+    names.params.reserve(group.params.size());
+    for (const auto& [param_name, param] : group.params)
+        names.params.push_back({param_name, param, python_ident(param_name)});
+    names.members.reserve(members.size());
+    for (const ir::ZolvaFunction* function : members) {
+        std::string ident = python_field_ident(function->name);
+        names.renamed = names.renamed || ident != function->name;
+        names.members.push_back({*function, std::move(ident)});
+    }
+    return names;
+}
+
+CallNames call_names(const ir::ZolvaFunction& function) {
+    return {"call_" + cased_nfkc(function.name, snake_case)};
+}
 
 }  // namespace zolva::emit::python

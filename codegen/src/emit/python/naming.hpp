@@ -2,25 +2,32 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "emit/claims.hpp"
 #include "error.hpp"
+#include "ir.hpp"
 
 namespace zolva::emit::python {
 
-// `snake_case` of the name: self, Self, crate, super and extern get a trailing "_"; otherwise a leading
-// "r#" is dropped, and a Python keyword gets a trailing "_".
+// `snake_case` of the name, so that the Python client and the Rust crate call an item alike: a word that
+// Rust cannot write raw (self, Self, crate, super, extern) gets a trailing "_" in both; otherwise a leading
+// "r#", which Python cannot write, is dropped, and a Python keyword gets a trailing "_".
 std::string python_ident(std::string_view name);
 
 // The class name of a type: its Pascal form.
 std::string python_class_name(std::string_view type_name);
 
-// The identifier of a model field or member. `python_ident`, with a trailing "_" where the name would
-// shadow a `BaseModel` attribute, or, for a field declared with a value (`bound`), a builtin that the
-// annotations of its class may name.
-std::string python_field_ident(std::string_view name, bool bound);
+// The identifier of a model field or member declared without a value: `python_ident`, with a trailing "_"
+// where the name would shadow a `BaseModel` attribute, or a builtin that the annotations of its class may
+// name when it is not the wire name.
+std::string python_field_ident(std::string_view name);
+// The same for a field declared with a value ("= None"), which binds its name in the class: a builtin the
+// annotations name always gets the "_".
+std::string python_optional_field_ident(std::string_view name);
 
 // The escaped wire name of an item written as `ident`, when the two differ.
 std::optional<std::string> wire_name(std::string_view name, std::string_view ident);
@@ -56,16 +63,53 @@ constexpr std::string_view kUnsetClass = "_Unset";
 constexpr std::string_view kUnset = "_UNSET";
 constexpr std::string_view kPassedParams = "_passed";
 
-// What the client names after a context group.
-struct GroupNames {
-    std::string data;       // the class of its fetched data
-    std::string fetch;      // the client's method that fetches it
-    std::string subscribe;  // the client's method that subscribes to it
+// What the package names after each item of the model, formed once: the checks, the import lists and
+// the views read these. Each name is held beside the item it names.
+
+struct FieldName {
+    const ir::StructField& field;
+    std::string ident;
 };
 
-GroupNames group_names(std::string_view group);
+// A named type's class and, for a struct, its fields in order.
+struct TypeNames {
+    std::string pascal;
+    std::vector<FieldName> fields = {};
+    bool renamed = false;  // a field's identifier is not its wire name
+};
 
-// The client's method for a function outside every group.
-std::string call_method(std::string_view function);
+TypeNames type_names(std::string_view name, const ir::NamedType& type);
+
+struct ParamName {
+    const std::string& name;
+    const ir::ContextParam& param;
+    std::string ident;
+};
+
+// A member function and its field of the group's data class.
+struct MemberName {
+    const ir::ZolvaFunction& function;
+    std::string ident;
+};
+
+// What the client names after a context group.
+struct GroupNames {
+    std::string data;                      // the class of its fetched data
+    std::string fetch;                     // the client's method that fetches it
+    std::string subscribe;                 // the client's method that subscribes to it
+    std::vector<ParamName> params = {};    // the two methods' parameters, in map order
+    std::vector<MemberName> members = {};  // in document order
+    bool renamed = false;                  // a member's identifier is not its wire name
+};
+
+GroupNames group_names(const std::string& name, const ir::ZolvaContext& group,
+                       std::span<const ir::ZolvaFunction* const> members);
+
+// What the client names after a function outside every group.
+struct CallNames {
+    std::string method;
+};
+
+CallNames call_names(const ir::ZolvaFunction& function);
 
 }  // namespace zolva::emit::python

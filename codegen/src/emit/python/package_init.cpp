@@ -15,11 +15,11 @@ constexpr std::string_view kInit = R"py(
 
 }  // namespace
 
-HeadView init_head(const std::vector<TypeNames>& types) {
-    HeadView head{{kClientClass}, {}};
+HeadView init_head(const PackagePlan& plan) {
+    HeadView head{.exports = {kClientClass}};
     std::vector<std::string_view> type_classes;
-    type_classes.reserve(types.size());
-    for (const TypeNames& type : types) type_classes.push_back(type.pascal);
+    type_classes.reserve(plan.types.size());
+    for (const TypePlan& type : plan.types) type_classes.push_back(type.names.pascal);
     head.exports.insert(head.exports.end(), type_classes.begin(), type_classes.end());
     std::vector<ImportView> imports{inline_import(".client", {kClientClass})};
     if (!type_classes.empty()) imports.push_back(listed_import(".types", std::move(type_classes)));
@@ -29,8 +29,7 @@ HeadView init_head(const std::vector<TypeNames>& types) {
 
 std::string render_package_init(const HeadView& head) {
     auto head_lines = [&](std::string& out) { render_head(out, head); };
-    return render_in_room(kInit.size() + kBanner.size() + head_size(head), kInit,
-                          {{"Banner", kBanner}, {"Head", head_lines}});
+    return render(kInit, {{"Banner", kBanner}, {"Head", head_lines}});
 }
 
 }  // namespace zolva::emit::python

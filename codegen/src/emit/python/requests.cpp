@@ -6,8 +6,6 @@
 
 #include "emit/python/naming.hpp"
 #include "emit/python/shapes.hpp"
-#include "emit/render.hpp"
-#include "emit/selection.hpp"
 
 namespace zolva::emit::python {
 
@@ -35,8 +33,8 @@ std::vector<bool> holding(const std::vector<std::pair<std::size_t, std::size_t>>
 
 // A declared `List`, `Enum` or `Alias` type. An undeclared name is none: the emitter may be called on a
 // model whose references were not checked.
-bool is_plain_type(const ir::NameMap<ir::NamedType>& types, std::size_t type) {
-    return type != kUndeclared && !is_struct((types.begin() + static_cast<std::ptrdiff_t>(type))->second);
+bool is_plain_type(const std::vector<TypePlan>& types, std::size_t type) {
+    return type != kUndeclared && !is_struct(types[type].type);
 }
 
 void append_adapter(std::string& out, std::string_view type) {
@@ -54,46 +52,32 @@ std::string_view dump_options(const Dumped& dumped, std::size_t type) {
 
 }  // namespace
 
-Dumped dumped_inputs(const ir::NameMap<ir::NamedType>& types, const NameIndex& index,
-                     const std::vector<TypeNames>& names) {
+Dumped dumped_inputs(const std::vector<TypePlan>& types, const NameIndex& index) {
     std::vector<std::pair<std::size_t, std::size_t>> uses;  // (named type, user)
     std::vector<bool> structs, renamed;
-    structs.reserve(types.size());
-    renamed.reserve(types.size());
     std::vector<std::string_view> refs;
-    std::size_t user = 0;
-    for (const auto& entry : types) {
+    for (std::size_t user = 0; user < types.size(); ++user) {
         refs.clear();
-        collect_body_refs(entry.second, refs);
+        collect_body_refs(types[user].type, refs);
         for (auto ref : refs)
             if (auto found = index.find(ref); found != index.end()) uses.emplace_back(found->second, user);
-        structs.push_back(is_struct(entry.second));
-        renamed.push_back(names[user].renamed);
-        ++user;
+        structs.push_back(is_struct(types[user].type));
+        renamed.push_back(types[user].names.renamed);
     }
     std::ranges::sort(uses);
     return {holding(uses, std::move(structs)), holding(uses, std::move(renamed))};
 }
 
-std::vector<FunctionTypes> function_types(const std::vector<ir::ZolvaFunction>& functions,
-                                          const NameIndex& index) {
-    std::vector<FunctionTypes> typed;
-    typed.reserve(functions.size());
-    for (const auto& function : functions) {
-        const std::string* input = ir::named_input(function);
-        typed.push_back(
-            {input ? type_place(index, *input) : kUndeclared, type_place(index, function.output)});
-    }
-    return typed;
+FunctionTypes function_types(const ir::ZolvaFunction& function, const NameIndex& index) {
+    const std::string* input = ir::named_input(function);
+    return {input ? type_place(index, *input) : kUndeclared, type_place(index, function.output)};
 }
 
-bool needs_adapter(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
-                   const FunctionTypes& typed) {
-    return has_call_module(function) &&
-           (is_plain_type(types, typed.input) || is_plain_type(types, typed.output));
+bool needs_adapter(const std::vector<TypePlan>& types, const FunctionTypes& typed) {
+    return is_plain_type(types, typed.input) || is_plain_type(types, typed.output);
 }
 
-std::string call_args(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped,
+std::string call_args(const std::vector<TypePlan>& types, const Dumped& dumped,
                       const ir::ZolvaFunction& function, const FunctionTypes& typed,
                       const std::string& input) {
     if (!ir::takes_input(function)) return "{}";
@@ -115,7 +99,7 @@ bool leaves_out_params(const ir::ZolvaContext& context) {
     return std::ranges::any_of(context.params, [](const auto& entry) { return !entry.second.required; });
 }
 
-std::string return_expr(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
+std::string return_expr(const std::vector<TypePlan>& types, const ir::ZolvaFunction& function,
                         const FunctionTypes& typed, const std::string& out) {
     std::string made;
     if (is_plain_type(types, typed.output)) {

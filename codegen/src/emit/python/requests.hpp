@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "emit/python/names.hpp"
+#include "emit/python/plan.hpp"
 #include "emit/python/shapes.hpp"
 #include "ir.hpp"
 
@@ -19,26 +19,22 @@ struct Dumped {
     std::vector<bool> renamed;
 };
 
-Dumped dumped_inputs(const ir::NameMap<ir::NamedType>& types, const NameIndex& index,
-                     const std::vector<TypeNames>& names);
+Dumped dumped_inputs(const std::vector<TypePlan>& types, const NameIndex& index);
 
-// Where a function's named input and its output stand in the model's order of types, looked up once.
+// Where a function's named input and its output stand among the types.
 struct FunctionTypes {
     std::size_t input = kUndeclared;  // also when it names none
     std::size_t output = kUndeclared;
 };
 
-// Per function, in model order.
-std::vector<FunctionTypes> function_types(const std::vector<ir::ZolvaFunction>& functions,
-                                          const NameIndex& index);
+FunctionTypes function_types(const ir::ZolvaFunction& function, const NameIndex& index);
 
-// Whether the call method of the function goes through pydantic's `TypeAdapter`: its input or output is
-// a declared `List`, `Enum` or `Alias` type, whose values are no models.
-bool needs_adapter(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
-                   const FunctionTypes& typed);
+// Whether a call method goes through pydantic's `TypeAdapter`: its input or output is a declared `List`,
+// `Enum` or `Alias` type, whose values are no models.
+bool needs_adapter(const std::vector<TypePlan>& types, const FunctionTypes& typed);
 
 // What the call method passes to the binding; `input` is the class of its argument.
-std::string call_args(const ir::NameMap<ir::NamedType>& types, const Dumped& dumped,
+std::string call_args(const std::vector<TypePlan>& types, const Dumped& dumped,
                       const ir::ZolvaFunction& function, const FunctionTypes& typed,
                       const std::string& input);
 
@@ -47,7 +43,7 @@ std::string call_args(const ir::NameMap<ir::NamedType>& types, const Dumped& dum
 bool leaves_out_params(const ir::ZolvaContext& context);
 
 // What the call method returns, made from `raw`; `out` is the class of the output.
-std::string return_expr(const ir::NameMap<ir::NamedType>& types, const ir::ZolvaFunction& function,
+std::string return_expr(const std::vector<TypePlan>& types, const ir::ZolvaFunction& function,
                         const FunctionTypes& typed, const std::string& out);
 
 }  // namespace zolva::emit::python

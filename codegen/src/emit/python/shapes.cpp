@@ -24,13 +24,6 @@ void collect_body_refs(const ir::NamedType& type, std::vector<std::string_view>&
     }
 }
 
-NameIndex name_index(const ir::NameMap<ir::NamedType>& types) {
-    NameIndex index;
-    index.reserve(types.size());
-    for (const auto& entry : types) index.emplace(entry.first, index.size());
-    return index;
-}
-
 bool any_shape(const ir::TypeShape& shape, bool (*test)(const ir::TypeShape&)) {
     if (test(shape)) return true;
     if (const auto* list = std::get_if<ir::shape::List>(&shape.value)) return any_shape(*list->element, test);

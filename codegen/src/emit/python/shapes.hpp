@@ -17,9 +17,8 @@ void collect_refs(const ir::TypeShape& shape, std::vector<std::string_view>& out
 // The names a body refers to: its fields' shapes, or the shape it evaluates.
 void collect_body_refs(const ir::NamedType& type, std::vector<std::string_view>& out);
 
-// Where each type stands in the model's order.
+// Where each type stands among the types, by its name.
 using NameIndex = std::unordered_map<std::string_view, std::size_t>;
-NameIndex name_index(const ir::NameMap<ir::NamedType>& types);
 
 // The place of a name the model does not declare.
 constexpr std::size_t kUndeclared = std::numeric_limits<std::size_t>::max();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "emit/python/naming.hpp"
+#include "join.hpp"
 
 namespace zolva::emit::python {
 
@@ -14,7 +15,7 @@ struct PythonTypeOf {
     void operator()(const ir::shape::Primitive& p) const { out += primitive_type(p.primitive); }
     void operator()(const ir::shape::Ref& r) const {
         if (auto found = classes.index.find(r.name); found != classes.index.end())
-            out += classes.types[found->second].pascal;
+            out += classes.types[found->second].names.pascal;
         else
             out += python_class_name(r.name);
     }
@@ -29,10 +30,9 @@ struct PythonTypeOf {
     }
     void operator()(const ir::shape::Enum& e) const { append_literal_type(out, e.values); }
     void operator()(const ir::shape::Union& u) const {
-        for (std::size_t i = 0; i < u.members.size(); ++i) {
-            if (i) out += " | ";
-            append_python_type(out, u.members[i], classes);
-        }
+        join_into(out, u.members, " | ", [&](std::string& text, const ir::TypeShape& member) {
+            append_python_type(text, member, classes);
+        });
     }
 };
 
@@ -54,13 +54,18 @@ std::string_view primitive_type(ir::Primitive primitive) {
 
 void append_literal_type(std::string& out, const std::vector<std::string>& values) {
     out += "Literal[";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i) out += ", ";
-        out += '"';
-        append_python_string_body(out, values[i]);
-        out += '"';
-    }
+    join_into(out, values, ", ", [](std::string& text, const std::string& value) {
+        text += '"';
+        append_python_string_body(text, value);
+        text += '"';
+    });
     out += ']';
+}
+
+std::string class_name(const ClassNames& classes, std::string_view type) {
+    auto found = classes.index.find(type);
+    if (found == classes.index.end()) return python_class_name(type);
+    return classes.types[found->second].names.pascal;
 }
 
 void append_python_type(std::string& out, const ir::TypeShape& shape, const ClassNames& classes) {

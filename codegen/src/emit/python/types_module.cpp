@@ -39,9 +39,6 @@ constexpr InlineTemplate<2> kAssignment{R"py(
 )py",
                                         {"Pascal", "Value"}};
 
-// What a block's line usually takes beyond the names it holds; a module reserves room by it.
-constexpr std::size_t kLineRoom = 24;
-
 // Whether the block of the type writes a `Literal`.
 bool writes_literal(const ir::NamedType& type) {
     if (std::holds_alternative<ir::body::Enum>(type.value)) return true;
@@ -52,24 +49,26 @@ bool writes_literal(const ir::NamedType& type) {
     return shape && any_shape(*shape, is_enum);
 }
 
-bool any_type(const ir::NameMap<ir::NamedType>& types, bool (*test)(const ir::NamedType&)) {
-    return std::any_of(types.begin(), types.end(), [&](const auto& entry) { return test(entry.second); });
+bool any_type(const std::vector<TypePlan>& types, bool (*test)(const ir::NamedType&)) {
+    return std::ranges::any_of(types, [&](const TypePlan& type) { return test(type.type); });
 }
 
-FieldView field_view(const ir::StructField& field, std::string_view ident, const ClassNames& classes) {
-    std::string type = python_type(field.shape, classes);
-    bool optional = is_optional(field);
-    if (optional && !ends_in_none(field.shape)) type += kNoneSuffix;
-    return FieldView{ident, std::move(type), optional, wire_name(field.name, ident)};
+FieldView field_view(const FieldName& field, const ClassNames& classes) {
+    std::string type = python_type(field.field.shape, classes);
+    const bool optional = is_optional(field.field);
+    if (optional && !ends_in_none(field.field.shape)) type += kNoneSuffix;
+    return {.ident = field.ident,
+            .type = std::move(type),
+            .optional = optional,
+            .wire = wire_name(field.field.name, field.ident)};
 }
 
-std::vector<FieldView> field_views(const ir::body::Struct& body, const std::vector<std::string>& idents,
-                                   const ClassNames& classes) {
-    std::vector<FieldView> fields;
-    fields.reserve(body.fields.size());
-    for (std::size_t i = 0; i < body.fields.size(); ++i)
-        fields.push_back(field_view(body.fields[i], idents[i], classes));
-    return fields;
+ClassView class_view(const TypePlan& type, const ClassNames& classes) {
+    ClassView view{.pascal = type.names.pascal};
+    view.fields.reserve(type.names.fields.size());
+    for (const FieldName& field : type.names.fields) view.fields.push_back(field_view(field, classes));
+    view.config = model_config(view.fields);
+    return view;
 }
 
 std::string assigned_value(const ir::NamedType& type, const ClassNames& classes) {
@@ -86,77 +85,59 @@ std::string assigned_value(const ir::NamedType& type, const ClassNames& classes)
     return value;
 }
 
-TypeBlockView type_block_view(const ir::NamedType& type, const TypeNames& names, const ClassNames& classes) {
-    TypeBlockView view{names.pascal, false, "", {}, {}};
-    if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) {
-        view.is_class = true;
-        view.fields = field_views(*body, names.fields, classes);
-        view.config = model_config(view.fields);
-    } else {
-        view.value = assigned_value(type, classes);
-    }
-    return view;
+TypeBlockView type_block_view(const TypePlan& type, const ClassNames& classes) {
+    if (std::holds_alternative<ir::body::Struct>(type.type.value)) return class_view(type, classes);
+    return AssignmentView{type.names.pascal, assigned_value(type.type, classes)};
 }
 
-void render_type_block(std::string& out, const TypeBlockView& block) {
-    if (!block.is_class) {
-        kAssignment.write(out, block.pascal, block.value);
-    } else if (block.fields.empty()) {
-        render_into(out, kEmptyClass, {{"Pascal", block.pascal}});
-    } else {
+struct BlockText {
+    std::string& out;
+
+    void operator()(const ClassView& block) const {
+        if (block.fields.empty()) {
+            render_into(out, kEmptyClass, {{"Pascal", block.pascal}});
+            return;
+        }
         auto fields = [&](std::string& text) { render_fields(text, block.config, block.fields); };
         render_into(out, kClass, {{"Pascal", block.pascal}, {"Fields", fields}});
     }
-}
-
-// A little more than the module's length, so that its text is written without growing.
-std::size_t module_size(const TypesView& view) {
-    std::size_t size = kTypesModule.size() + kBanner.size() + head_size(view.head);
-    auto names = view.names->begin();
-    for (const auto& [name, type] : *view.types) {
-        size += names->pascal.size() + 2 * kLineRoom;
-        if (const auto* e = std::get_if<ir::body::Enum>(&type.value))
-            for (const std::string& value : e->values) size += value.size() + 4;
-        for (const std::string& field : names->fields) size += field.size() + kLineRoom;
-        ++names;
-    }
-    return size;
-}
+    void operator()(const AssignmentView& block) const { kAssignment.write(out, block.pascal, block.value); }
+};
 
 }  // namespace
 
-HeadView types_head(const ir::NameMap<ir::NamedType>& types, const std::vector<TypeNames>& names) {
+HeadView types_head(const PackagePlan& plan) {
     HeadView head;
-    if (any_type(types, writes_literal)) head.groups.push_back({inline_import("typing", {"Literal"})});
+    head.exports.reserve(plan.types.size());
+    for (const TypePlan& type : plan.types) head.exports.push_back(type.names.pascal);
+    if (any_type(plan.types, writes_literal)) head.groups.push_back({inline_import("typing", {"Literal"})});
     std::vector<std::string_view> pydantic;
-    if (any_type(types, is_struct)) pydantic.emplace_back("BaseModel");
-    if (std::ranges::any_of(names, &TypeNames::renamed))
+    if (any_type(plan.types, is_struct)) pydantic.emplace_back("BaseModel");
+    if (std::ranges::any_of(plan.types, [](const TypePlan& type) { return type.names.renamed; }))
         pydantic.insert(pydantic.end(), {"ConfigDict", "Field"});
     if (!pydantic.empty()) head.groups.push_back({inline_import("pydantic", std::move(pydantic))});
     return head;
 }
 
-TypesView types_view(const HeadView& head, const ir::NameMap<ir::NamedType>& types, const NameIndex& index,
-                     const std::vector<TypeNames>& names) {
-    TypesView view{head, &types, &names, &index, block_order(types, index)};
-    view.head.exports.reserve(names.size());
-    for (const TypeNames& type : names) view.head.exports.push_back(type.pascal);
+TypesView types_view(const PackagePlan& plan, HeadView head) {
+    const ClassNames classes{plan.index, plan.types};
+    TypesView view{std::move(head), {}};
+    const std::vector<std::size_t> order = block_order(plan.types, plan.index);
+    view.blocks.reserve(order.size());
+    for (std::size_t place : order) view.blocks.push_back(type_block_view(plan.types[place], classes));
     return view;
 }
 
 std::string render_types_module(const TypesView& view) {
     auto head = [&](std::string& out) { render_head(out, view.head); };
-    const ClassNames classes{*view.index, *view.names};
     // Each block follows an empty line.
     auto blocks = [&](std::string& out) {
-        for (std::size_t i : view.order) {
+        for (const TypeBlockView& block : view.blocks) {
             out += '\n';
-            render_type_block(out,
-                              type_block_view((view.types->begin() + i)->second, (*view.names)[i], classes));
+            std::visit(BlockText{out}, block);
         }
     };
-    return render_in_room(module_size(view), kTypesModule,
-                          {{"Banner", kBanner}, {"Head", head}, {"Blocks", blocks}});
+    return render(kTypesModule, {{"Banner", kBanner}, {"Head", head}, {"Blocks", blocks}});
 }
 
 }  // namespace zolva::emit::python

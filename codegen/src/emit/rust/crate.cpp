@@ -1,5 +1,7 @@
 #include "emit/rust/crate.hpp"
 
+#include <tsl/ordered_set.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "emit/rust/uses.hpp"
 #include "emit/selection.hpp"
 #include "emit/target.hpp"
+#include "text_hash.hpp"
 
 namespace zolva::emit::rust {
 
@@ -110,12 +113,18 @@ constexpr std::string_view kDefaultName = "Default";
 
 constexpr StdNames kPlainNames;
 
+// The crate's records: one per context group and per call module, with their names.
+using GroupPlan = emit::GroupPlan<GroupNames>;
+using CallPlan = emit::CallPlan<CallNames>;
+
 // The group and function names appear in string literals and format strings, escaped for each.
 struct ContextView {
-    GroupNames names;
+    std::string_view data;
+    std::string_view params;
+    std::string_view fetch;
     std::vector<UseLine> uses;
-    std::vector<RustField> data_members;
-    std::vector<RustField> param_members;
+    std::vector<RustField> data_members = {};
+    std::vector<RustField> param_members = {};
     std::string name;
     std::string format_name;
 };
@@ -123,11 +132,11 @@ struct ContextView {
 enum class Args { None, Untyped, Typed };
 
 struct CallView {
-    CallNames names;
+    std::string_view call;
     std::vector<UseLine> uses;
     Args args;
-    std::string input;  // the argument's type, unless it takes none
-    std::string output;
+    std::string input = {};  // the argument's type, unless it takes none
+    std::string output = {};
     std::string name;
     std::string format_name;
 };
@@ -174,13 +183,7 @@ using ModuleNames = std::vector<std::string_view>;
 
 ModuleNames names_in_scope(const std::vector<UseLine>& uses,
                            std::initializer_list<std::string_view> prelude) {
-    // Room for the names a module adds besides.
-    constexpr std::size_t kAdded = 2;
-    std::size_t count = prelude.size() + kAdded;
-    for (const auto& use : uses) count += use.names.size();
-    ModuleNames names;
-    names.reserve(count);
-    names.assign(prelude);
+    ModuleNames names(prelude);
     for (const auto& use : uses) names.insert(names.end(), use.names.begin(), use.names.end());
     return names;
 }
@@ -206,14 +209,21 @@ std::string kernel_entry(const std::optional<config::RustKernelSpec>& kernel) {
     return std::visit(KernelEntry{}, *kernel);
 }
 
+// The models a module imports, each once, in the order it names them first.
+using ModelImports = tsl::ordered_set<std::string, TextHash, std::equal_to<>>;
+
+UseLine imported_models_use(const ModelImports& imports) {
+    return models_use(std::vector<std::string>(imports.begin(), imports.end()));
+}
+
 // A model named like something in the module's scope is written by its path; any other is imported.
 // Returns whether the model was imported for the first time.
-bool add_model(std::string& ty, const ModuleNames& in_scope, FirstOccurrences& imports) {
+bool add_model(std::string& ty, const ModuleNames& in_scope, ModelImports& imports) {
     if (std::find(in_scope.begin(), in_scope.end(), ty) != in_scope.end()) {
         ty = model_path(ty);
         return false;
     }
-    return !imports.add(ty);
+    return imports.insert(ty).second;
 }
 
 Result<void> check_identifier(std::string_view identifier, const Item& owner) {
@@ -248,31 +258,30 @@ ModuleNames context_names_in_scope(const std::vector<UseLine>& uses, const ir::Z
 }
 
 // The data struct's members, one per member function; returns the models the module imports.
-Result<std::vector<std::string>> plan_data_members(ContextView& view,
-                                                   std::span<const ir::ZolvaFunction* const> members,
-                                                   const ModuleNames& in_scope, const Item& group_item,
-                                                   Claims& claims) {
-    FirstOccurrences imports(members.size());
-    ScopeNames member_names("struct", view.names.data, members.size(), {});
-    view.data_members.reserve(members.size());
-    for (const auto* function : members) {
+Result<ModelImports> plan_data_members(ContextView& view, const GroupPlan& group, const ModuleNames& in_scope,
+                                       const Item& group_item, Claims& claims) {
+    ModelImports imports;
+    ScopeNames member_names;
+    view.data_members.reserve(group.members.size());
+    for (const auto* function : group.members) {
         const Item member_item{"function", function->name, group_item.kind, group_item.name};
         auto ty = model_ident(function->output, member_item);
         if (!ty) return pass_on(ty);
         if (add_model(*ty, in_scope, imports))
-            if (auto claimed = claim_identifier(claims, view.names.path, *ty, {"type", function->output});
+            if (auto claimed = claim_identifier(claims, group.names.path, *ty, {"type", function->output});
                 !claimed)
                 return pass_on(claimed);
         if (function->output_nullable) *ty = option_of(kPlainNames, *ty);
         RustField field = make_rust_field(function->name, std::move(*ty));
-        if (auto claimed = claim_member(member_names, field, member_item); !claimed) return pass_on(claimed);
+        if (auto claimed = claim_member(member_names, view.data, field, member_item); !claimed)
+            return pass_on(claimed);
         view.data_members.push_back(std::move(field));
     }
-    return imports.take();
+    return imports;
 }
 
 Result<void> plan_param_members(ContextView& view, const ir::ZolvaContext& group, const Item& group_item) {
-    ScopeNames param_names("struct", view.names.params, group.params.size(), {});
+    ScopeNames param_names;
     view.param_members.reserve(group.params.size());
     for (const auto& [param_name, param] : group.params) {
         std::string ty(primitive_text(param.type, kPlainNames));
@@ -280,16 +289,16 @@ Result<void> plan_param_members(ContextView& view, const ir::ZolvaContext& group
         RustField field = make_rust_field(param_name, std::move(ty));
         if (!param.required) field.is_none = is_none_path(kPlainNames);
         const Item param_item{"parameter", param_name, group_item.kind, group_item.name};
-        if (auto claimed = claim_member(param_names, field, param_item); !claimed) return claimed;
+        if (auto claimed = claim_member(param_names, view.params, field, param_item); !claimed)
+            return claimed;
         view.param_members.push_back(std::move(field));
     }
     return {};
 }
 
 // The module's own names: its file, its structs and its fetch function.
-Result<void> claim_context_names(const GroupNames& names, std::string_view stem, const Item& group_item,
-                                 Claims& claims) {
-    if (auto checked = check_stem(stem, group_item); !checked) return checked;
+Result<void> claim_context_names(const GroupNames& names, const Item& group_item, Claims& claims) {
+    if (auto checked = check_stem(names.stem, group_item); !checked) return checked;
     if (auto claimed = claim_file(claims, names.path, group_item); !claimed) return claimed;
     if (auto checked = check_identifier(names.fetch, group_item); !checked) return checked;
     for (const std::string* ident : {&names.data, &names.params}) {
@@ -299,19 +308,21 @@ Result<void> claim_context_names(const GroupNames& names, std::string_view stem,
     return {};
 }
 
-Result<ContextView> plan_context(const std::string& name, std::string_view stem,
-                                 const ir::ZolvaContext& group,
-                                 std::span<const ir::ZolvaFunction* const> members, Claims& claims) {
-    ContextView view{group_names(name, stem), {serde_use(), kernel_use()}, {}, {},
-                     rust_string_text(name),  rust_format_text(name)};
-    const Item group_item{"context group", name};
-    if (auto claimed = claim_context_names(view.names, stem, group_item, claims); !claimed)
+Result<ContextView> plan_context(const GroupPlan& group, Claims& claims) {
+    ContextView view{.data = group.names.data,
+                     .params = group.names.params,
+                     .fetch = group.names.fetch,
+                     .uses = {serde_use(), kernel_use()},
+                     .name = rust_string_text(group.name),
+                     .format_name = rust_format_text(group.name)};
+    const Item group_item{"context group", group.name};
+    if (auto claimed = claim_context_names(group.names, group_item, claims); !claimed)
         return pass_on(claimed);
-    ModuleNames in_scope = context_names_in_scope(view.uses, group, members);
-    auto models = plan_data_members(view, members, in_scope, group_item, claims);
+    ModuleNames in_scope = context_names_in_scope(view.uses, group.group, group.members);
+    auto models = plan_data_members(view, group, in_scope, group_item, claims);
     if (!models) return pass_on(models);
-    if (auto planned = plan_param_members(view, group, group_item); !planned) return pass_on(planned);
-    if (!models->empty()) view.uses.push_back(models_use(std::move(*models)));
+    if (auto planned = plan_param_members(view, group.group, group_item); !planned) return pass_on(planned);
+    if (!models->empty()) view.uses.push_back(imported_models_use(*models));
     return view;
 }
 
@@ -338,7 +349,7 @@ ModuleNames call_names_in_scope(const CallView& view, const ir::ZolvaFunction& f
 // The call module's output and input types. An input the function does not take is not imported.
 Result<void> plan_call_types(CallView& view, const ir::ZolvaFunction& function, const Item& owner) {
     ModuleNames in_scope = call_names_in_scope(view, function);
-    FirstOccurrences imports(2);  // the output and the input
+    ModelImports imports;
     auto output = model_ident(function.output, owner);
     if (!output) return pass_on(output);
     add_model(*output, in_scope, imports);
@@ -350,24 +361,22 @@ Result<void> plan_call_types(CallView& view, const ir::ZolvaFunction& function, 
         view.input = std::move(*ident);
         add_model(view.input, in_scope, imports);
     }
-    if (std::vector<std::string> models = imports.take(); !models.empty())
-        view.uses.push_back(models_use(std::move(models)));
+    if (!imports.empty()) view.uses.push_back(imported_models_use(imports));
     return {};
 }
 
-Result<CallView> plan_call(const ir::ZolvaFunction& function, std::string_view stem, Claims& claims) {
-    Args args = args_of(function);
-    CallView view{call_names(function.name, call_folder(function), stem),
-                  call_uses(args),
-                  args,
-                  {},
-                  {},
-                  rust_string_text(function.name),
-                  rust_format_text(function.name)};
+Result<CallView> plan_call(const CallPlan& call, Claims& claims) {
+    const ir::ZolvaFunction& function = call.function;
+    const Args args = args_of(function);
+    CallView view{.call = call.names.call,
+                  .uses = call_uses(args),
+                  .args = args,
+                  .name = rust_string_text(function.name),
+                  .format_name = rust_format_text(function.name)};
     const Item function_item{"function", function.name};
-    if (auto checked = check_stem(stem, function_item); !checked) return pass_on(checked);
-    if (auto claimed = claim_file(claims, view.names.path, function_item); !claimed) return pass_on(claimed);
-    if (auto checked = check_identifier(view.names.call, function_item); !checked) return pass_on(checked);
+    if (auto checked = check_stem(call.names.stem, function_item); !checked) return pass_on(checked);
+    if (auto claimed = claim_file(claims, call.names.path, function_item); !claimed) return pass_on(claimed);
+    if (auto checked = check_identifier(call.names.call, function_item); !checked) return pass_on(checked);
     if (auto typed = plan_call_types(view, function, function_item); !typed) return pass_on(typed);
     return view;
 }
@@ -379,11 +388,11 @@ void render_context(std::string& out, const ContextView& view) {
     render_into(out, kContextModule,
                 {{"Banner", kBanner},
                  {"Uses", uses},
-                 {"Data", view.names.data},
+                 {"Data", view.data},
                  {"DataMembers", data_members},
-                 {"Params", view.names.params},
+                 {"Params", view.params},
                  {"ParamMembers", param_members},
-                 {"Fetch", view.names.fetch},
+                 {"Fetch", view.fetch},
                  {"FormatName", view.format_name},
                  {"Name", view.name}});
 }
@@ -411,7 +420,7 @@ void render_call(std::string& out, const CallView& view) {
     render_into(out, kCallModule,
                 {{"Banner", kBanner},
                  {"Uses", uses},
-                 {"Call", view.names.call},
+                 {"Call", view.call},
                  {"Args", args},
                  {"Output", view.output},
                  {"ArgsValue", args_value},
@@ -438,18 +447,16 @@ void add_mod_folder(CrateFiles& files, const ModFolder& folder) {
     files.add(mod_file_path(folder.name), [&](std::string& out) { render_mod_lines(out, folder.stems); });
 }
 
-// Each module is planned, rendered and dropped before the next.
-Result<std::optional<ModFolder>> add_contexts(CrateFiles& files, const ir::ZolvaIR& ir, Claims& claims) {
-    MembersByContext members = members_by_context(ir.functions);
+// Each module's view is planned, rendered and dropped before the next.
+Result<std::optional<ModFolder>> add_contexts(CrateFiles& files, const std::vector<GroupPlan>& groups,
+                                              Claims& claims) {
     ModFolder folder{"contexts", {}};
-    folder.stems.reserve(ir.contexts.size());
-    for (const auto& [name, group] : ir.contexts) {
-        std::string stem = module_stem(name);
-        auto context = plan_context(name, stem, group, members_of(members, name), claims);
+    folder.stems.reserve(groups.size());
+    for (const GroupPlan& group : groups) {
+        auto context = plan_context(group, claims);
         if (!context) return pass_on(context);
-        // The module's text never names its own path.
-        files.add(std::move(context->names.path), [&](std::string& out) { render_context(out, *context); });
-        folder.stems.push_back(std::move(stem));
+        files.add(group.names.path, [&](std::string& out) { render_context(out, *context); });
+        folder.stems.push_back(group.names.stem);
     }
     if (folder.stems.empty()) return std::nullopt;
     std::ranges::sort(folder.stems);
@@ -457,15 +464,14 @@ Result<std::optional<ModFolder>> add_contexts(CrateFiles& files, const ir::Zolva
     return folder;
 }
 
-Result<std::vector<ModFolder>> add_calls(CrateFiles& files, const ir::ZolvaIR& ir, Claims& claims) {
+Result<std::vector<ModFolder>> add_calls(CrateFiles& files, const std::vector<CallPlan>& calls,
+                                         Claims& claims) {
     std::vector<ModFolder> folders{{"mutations", {}}, {"functions", {}}};
-    for (const auto& function : ir.functions) {
-        if (!has_call_module(function)) continue;
-        std::string stem = module_stem(function.camel);
-        auto call = plan_call(function, stem, claims);
-        if (!call) return pass_on(call);
-        files.add(std::move(call->names.path), [&](std::string& out) { render_call(out, *call); });
-        std::ranges::find(folders, call_folder(function), &ModFolder::name)->stems.push_back(std::move(stem));
+    for (const CallPlan& call : calls) {
+        auto view = plan_call(call, claims);
+        if (!view) return pass_on(view);
+        files.add(call.names.path, [&](std::string& out) { render_call(out, *view); });
+        std::ranges::find(folders, call.names.folder, &ModFolder::name)->stems.push_back(call.names.stem);
     }
     std::erase_if(folders, [](const ModFolder& folder) { return folder.stems.empty(); });
     for (auto& folder : folders) {
@@ -488,10 +494,15 @@ Result<std::vector<EmittedFile>> emit_crate(const ir::ZolvaIR& ir, const config:
         if (!types) return pass_on(types);
         files.add_whole(std::string(kTypesPath), render_types(*types));
     }
-    Claims claims = claims_for(ir);
-    auto context_folder = add_contexts(files, ir, claims);
+    Claims claims;
+    const MembersByContext members = members_by_context(ir.functions);
+    const std::vector<GroupPlan> groups =
+        group_plans(ir, members,
+                    [](const std::string& name, const ir::ZolvaContext&,
+                       std::span<const ir::ZolvaFunction* const>) { return group_names(name); });
+    auto context_folder = add_contexts(files, groups, claims);
     if (!context_folder) return pass_on(context_folder);
-    auto call_folders = add_calls(files, ir, claims);
+    auto call_folders = add_calls(files, call_plans(ir, call_names), claims);
     if (!call_folders) return pass_on(call_folders);
     const LibView lib{std::move(*context_folder), std::move(*call_folders)};
     files.add("src/lib.rs", [&](std::string& out) { render_lib(out, lib); });

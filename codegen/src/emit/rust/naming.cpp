@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <initializer_list>
 #include <optional>
 #include <unordered_set>
 
 #include "emit/casing.hpp"
 #include "emit/code_points.hpp"
+#include "emit/selection.hpp"
 #include "emit/string_escape.hpp"
 #include "emit/suffixed_words.hpp"
 #include "utf8.hpp"
@@ -202,9 +202,9 @@ std::string enum_variant_ident(std::string_view value, std::size_t position) {
     return variant;
 }
 
-StdNames std_names_beside(const std::vector<std::string>& declared) {
+StdNames std_names_beside(std::span<const std::string_view> declared) {
     StdNames names;
-    for (const auto& ident : declared) {
+    for (std::string_view ident : declared) {
         if (ident == "Option") names.option = "std::option::Option";
         if (ident == "Vec") names.vec = "std::vec::Vec";
         if (ident == "String") names.string = "std::string::String";
@@ -243,14 +243,25 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-GroupNames group_names(std::string_view group, std::string_view stem) {
+GroupNames group_names(std::string_view group) {
     const std::string pascal = pascal_case(group);
-    return {concat({"src/contexts/", stem, ".rs"}), concat({pascal, "ContextData"}),
-            concat({pascal, "ContextParams"}), concat({"fetch_", snake_case(group), "_context"})};
+    std::string stem = module_stem(group);
+    std::string path = concat({"src/contexts/", stem, ".rs"});
+    return {.stem = std::move(stem),
+            .path = std::move(path),
+            .data = concat({pascal, "ContextData"}),
+            .params = concat({pascal, "ContextParams"}),
+            .fetch = concat({"fetch_", snake_case(group), "_context"})};
 }
 
-CallNames call_names(std::string_view function, std::string_view folder, std::string_view stem) {
-    return {concat({"src/", folder, "/", stem, ".rs"}), concat({"call_", rust_snake_case(function)})};
+CallNames call_names(const ir::ZolvaFunction& function) {
+    const std::string_view folder = call_folder(function);
+    std::string stem = module_stem(function.camel);
+    std::string path = concat({"src/", folder, "/", stem, ".rs"});
+    return {.folder = folder,
+            .stem = std::move(stem),
+            .path = std::move(path),
+            .call = concat({"call_", rust_snake_case(function.name)})};
 }
 
 std::string mod_file_path(std::string_view folder) { return concat({"src/", folder, "/mod.rs"}); }

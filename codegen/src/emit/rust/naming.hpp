@@ -1,8 +1,11 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ir.hpp"
 
 // How IR names become Rust text: string literals, identifiers, module stems and enumeration variants.
 namespace zolva::emit::rust {
@@ -49,7 +52,7 @@ struct StdNames {
 };
 
 // The names beside the identifiers of the declared types.
-StdNames std_names_beside(const std::vector<std::string>& declared);
+StdNames std_names_beside(std::span<const std::string_view> declared);
 
 // `generic<…>`, the argument appended by `inner`.
 template <typename Inner>
@@ -70,19 +73,22 @@ constexpr std::string_view kTypesPath = "src/types.rs";
 
 // A context group's module and what it declares.
 struct GroupNames {
+    std::string stem;    // the module's name
     std::string path;    // src/contexts/<stem>.rs
     std::string data;    // <Group>ContextData
     std::string params;  // <Group>ContextParams
     std::string fetch;   // fetch_<group>_context
 };
-GroupNames group_names(std::string_view group, std::string_view stem);
+GroupNames group_names(std::string_view group);
 
 // A function's call module and its function.
 struct CallNames {
-    std::string path;  // src/<folder>/<stem>.rs
-    std::string call;  // call_<function>
+    std::string_view folder;  // "mutations" or "functions"
+    std::string stem;         // the module's name
+    std::string path;         // src/<folder>/<stem>.rs
+    std::string call;         // call_<function>
 };
-CallNames call_names(std::string_view function, std::string_view folder, std::string_view stem);
+CallNames call_names(const ir::ZolvaFunction& function);
 
 // The `mod.rs` of a folder of modules.
 std::string mod_file_path(std::string_view folder);

@@ -1,12 +1,13 @@
 #include "emit/rust/types.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <utility>
 
+#include "check.hpp"
 #include "emit/banner.hpp"
 #include "emit/render.hpp"
 #include "emit/selection.hpp"
+#include "join.hpp"
 
 namespace zolva::emit::rust {
 
@@ -144,19 +145,17 @@ struct EnumCollector {
 
 // Generics are written around their argument in place, into one string.
 struct ShapeText {
-    const TypeNames& names;
+    const TypeTextNames& names;
     std::string& out;
 
     void operator()(const ir::shape::Primitive& shape) const {
         out.append(primitive_text(shape.primitive, names.std));
     }
     void operator()(const ir::shape::Ref& shape) const {
-        if (names.types)
-            if (auto found = names.types->find(shape.name); found != names.types->end()) {
-                out.append(names.idents[static_cast<std::size_t>(found - names.types->begin())]);
-                return;
-            }
-        out.append(rust_type_ident(shape.name));
+        if (auto found = names.declared.find(shape.name); found != names.declared.end())
+            out.append(found->second);
+        else
+            out.append(rust_type_ident(shape.name));
     }
     void operator()(const ir::shape::List& shape) const {
         append_generic(out, names.std.vec,
@@ -167,8 +166,9 @@ struct ShapeText {
                        [&](std::string& text) { append_type_text(text, *shape.inner, names); });
     }
     void operator()(const ir::shape::Enum& shape) const {
+        // Every inline enumeration is collected before any text is written.
         auto found = names.inline_enums.find(&shape);
-        assert(found != names.inline_enums.end() && "every inline enumeration is collected before");
+        ZOLVA_CHECK(found != names.inline_enums.end());
         out.append(found->second);
     }
     void operator()(const ir::shape::Union&) const { out.append("serde_json::Value"); }
@@ -176,7 +176,7 @@ struct ShapeText {
 
 // What planning a declaration reads besides the model.
 struct DeclPlan {
-    const TypeNames& names;
+    const TypeTextNames& names;
     std::unordered_set<const ir::StructField*> boxed;  // the fields that close a cycle
 };
 
@@ -201,27 +201,36 @@ Result<StructDecl> plan_struct(std::string_view name, const ir::body::Struct& bo
                                const DeclPlan& plan) {
     StructDecl decl{std::string(name), {}};
     decl.fields.reserve(body.fields.size());
-    ScopeNames field_names("struct", name, body.fields.size(), {});
+    ScopeNames field_names;
     for (const auto& ir_field : body.fields) {
         const Item field_item{"field", ir_field.name, type_item.kind, type_item.name};
         RustField field = make_rust_field(ir_field.name, field_type(ir_field, plan));
         if (is_optional(ir_field)) field.is_none = is_none_path(plan.names.std);
-        if (auto claimed = claim_member(field_names, field, field_item); !claimed) return pass_on(claimed);
+        if (auto claimed = claim_member(field_names, name, field, field_item); !claimed)
+            return pass_on(claimed);
         decl.fields.push_back(std::move(field));
     }
     return decl;
 }
 
-// `owner` names the IR item that declares the values.
+// Two values of one enumeration that give one variant, described as values of `owner`, the IR item that
+// declares them.
+Error variant_collision(std::string_view name, std::string_view variant, const Item& holder, const Item& item,
+                        const Item& owner) {
+    const std::string of = describe(owner);
+    return collision_error({holder.kind, holder.name, of}, {item.kind, item.name, of},
+                           "enum " + std::string(name), variant);
+}
+
 Result<EnumDecl> plan_enum(std::string_view name, const std::vector<std::string>& values, const Item& owner) {
     EnumDecl decl{std::string(name), {}};
     decl.variants.reserve(values.size());
-    // An enumeration written in place has an owner of its own, described only for a message.
-    ScopeNames variants("enum", name, values.size(), owner);
+    ScopeNames variants;
     for (std::size_t i = 0; i < values.size(); ++i) {
         std::string variant = enum_variant_ident(values[i], i);
-        if (auto claimed = variants.claim(variant, {"enum value", values[i]}); !claimed)
-            return pass_on(claimed);
+        const Item value_item{"enum value", values[i]};
+        if (const Item* holder = variants.take(variant, value_item))
+            return std::unexpected(variant_collision(name, variant, *holder, value_item, owner));
         std::optional<std::string> rename;
         if (variant != values[i]) rename = rust_string_text(values[i]);
         decl.variants.push_back({std::move(variant), std::move(rename)});
@@ -257,25 +266,21 @@ Result<void> claim_type(Claims& claims, std::string_view ident, const Item& type
 }
 
 // What the file names itself: serde's derives, then every declared type.
-Result<std::vector<std::string>> claim_type_idents(const ir::ZolvaIR& ir, Claims& claims) {
-    for (std::string_view derive : kSerdeDerives)
-        (void)claim_identifier(claims, kTypesPath, derive, {"serde's derive", derive});
-    std::vector<std::string> idents;
-    idents.reserve(ir.types.size());
-    for (const auto& [type_name, named] : ir.types) {
-        idents.push_back(rust_type_ident(type_name));
-        if (auto claimed = claim_type(claims, idents.back(), {"type", type_name}); !claimed)
-            return pass_on(claimed);
+Result<void> claim_type_idents(const std::vector<TypePlan>& types, Claims& claims) {
+    for (std::string_view derive : kSerdeDerives) {
+        auto reserved = claim_identifier(claims, kTypesPath, derive, {"serde's derive", derive});
+        ZOLVA_CHECK(reserved.has_value());
     }
-    return idents;
+    for (const TypePlan& type : types)
+        if (auto claimed = claim_type(claims, type.names.ident, {"type", type.name}); !claimed)
+            return claimed;
+    return {};
 }
 
-Result<void> plan_named_types(TypesView& view, const ir::ZolvaIR& ir, const std::vector<std::string>& idents,
-                              const DeclPlan& plan) {
-    view.declarations.reserve(ir.types.size());
-    std::size_t i = 0;
-    for (const auto& [type_name, named] : ir.types) {
-        auto decl = std::visit(DeclPlanner{idents[i++], {"type", type_name}, plan}, named.value);
+Result<void> plan_named_types(TypesView& view, const std::vector<TypePlan>& types, const DeclPlan& plan) {
+    view.declarations.reserve(types.size());
+    for (const TypePlan& type : types) {
+        auto decl = std::visit(DeclPlanner{type.names.ident, {"type", type.name}, plan}, type.type.value);
         if (!decl) return pass_on(decl);
         view.declarations.push_back(std::move(*decl));
     }
@@ -291,6 +296,19 @@ Result<void> plan_inline_enums(TypesView& view, const std::vector<InlineEnum>& i
         view.inline_enums.push_back(std::move(*decl));
     }
     return {};
+}
+
+// What the declarations' type expressions name: the model's own types by their identifiers, beside which
+// the std names they hide are written by their paths.
+TypeTextNames model_text_names(const std::vector<TypePlan>& types,
+                               const std::vector<InlineEnum>& inline_enums) {
+    std::vector<std::string_view> idents;
+    idents.reserve(types.size());
+    for (const TypePlan& type : types) idents.push_back(type.names.ident);
+    TypeTextNames names = type_text_names(std_names_beside(idents), inline_enums);
+    names.declared.reserve(types.size());
+    for (const TypePlan& type : types) names.declared.emplace(type.name, type.names.ident);
+    return names;
 }
 
 // Every declaration but a plain alias derives serde's traits; an alias of an enumeration written in place
@@ -328,15 +346,6 @@ std::optional<HeldStruct> held_struct(const ir::ZolvaIR& ir, const ir::TypeShape
         ++aliases;
     }
     return std::nullopt;
-}
-
-// Declarations are separated by an empty line.
-template <typename Items, typename Write>
-void render_blocks(std::string& out, const Items& items, const Write& write) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i) out += '\n';
-        write(out, items[i]);
-    }
 }
 
 void render_rename(std::string& out, const std::optional<std::string>& rename) {
@@ -383,64 +392,6 @@ struct DeclText {
 
 void render_decl(std::string& out, const Decl& decl) { std::visit(DeclText{out}, decl); }
 
-// The text a template writes besides its fills, counted while compiling.
-consteval std::size_t literal_size(std::string_view text) {
-    std::size_t size = text.size();
-    for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", open)) {
-        const std::size_t close = text.find("}}", open) + 2;
-        size -= close - open;
-        open = close;
-    }
-    return size;
-}
-
-// Members and variants are indented within their braces.
-constexpr std::size_t kMemberIndent = 4;
-
-std::size_t size_of(const std::optional<std::string>& rename) {
-    return rename ? literal_size(kRename) + rename->size() : 0;
-}
-
-std::size_t fields_size_bound(const std::vector<RustField>& fields) {
-    std::size_t size = 0;
-    for (const auto& field : fields) {
-        size += literal_size(kField) + 3 * kMemberIndent + field.ident.size() + field.ty.size() +
-                size_of(field.rename);
-        if (!field.is_none.empty()) size += literal_size(kSkipNone) + field.is_none.size();
-    }
-    return size;
-}
-
-std::size_t enum_size_bound(const EnumDecl& decl) {
-    std::size_t size = literal_size(kEnum) + decl.name.size();
-    for (const auto& variant : decl.variants)
-        size += literal_size(kVariant) + 2 * kMemberIndent + variant.ident.size() + size_of(variant.rename);
-    return size;
-}
-
-struct DeclSizeBound {
-    std::size_t operator()(const StructDecl& decl) const {
-        return literal_size(kStruct) + decl.name.size() + fields_size_bound(decl.fields);
-    }
-    std::size_t operator()(const EnumDecl& decl) const { return enum_size_bound(decl); }
-    std::size_t operator()(const AliasDecl& decl) const {
-        return literal_size(kAlias) + decl.name.size() + decl.ty.size();
-    }
-    std::size_t operator()(const ListDecl& decl) const {
-        return literal_size(kList) + decl.name.size() + decl.vec.size() + decl.ty.size();
-    }
-};
-
-// No less than the file's size: every fill counted once, each block with its separating line break, and
-// room for the `use` lines.
-std::size_t types_size_bound(const TypesView& view) {
-    constexpr std::size_t kUsesRoom = 256;
-    std::size_t size = literal_size(kTypesFile) + kBanner.size() + kUsesRoom;
-    for (const auto& decl : view.declarations) size += 1 + std::visit(DeclSizeBound{}, decl);
-    for (const auto& decl : view.inline_enums) size += 1 + enum_size_bound(decl);
-    return size;
-}
-
 }  // namespace
 
 RustField make_rust_field(std::string_view wire_name, std::string ty) {
@@ -450,50 +401,13 @@ RustField make_rust_field(std::string_view wire_name, std::string ty) {
     return {std::move(ident), std::move(ty), std::move(rename), {}};
 }
 
-FirstOccurrences::FirstOccurrences(std::size_t count) {
-    texts_.reserve(count);
-    if (count > kCompared) positions_.reserve(count);
-}
-
-std::optional<std::size_t> FirstOccurrences::add(std::string_view text) {
-    assert(texts_.size() < texts_.capacity() && "no more texts are added than were announced");
-    if (texts_.capacity() <= kCompared) {
-        auto found = std::ranges::find(texts_, text);
-        if (found != texts_.end()) return static_cast<std::size_t>(found - texts_.begin());
-        texts_.emplace_back(text);
-        return std::nullopt;
-    }
-    // The key views the kept copy, which never moves: the vector was reserved for every text.
-    texts_.emplace_back(text);
-    auto [found, fresh] = positions_.try_emplace(texts_.back(), texts_.size() - 1);
-    if (fresh) return std::nullopt;
-    texts_.pop_back();
-    return found->second;
-}
-
-ScopeNames::ScopeNames(std::string_view kind, std::string_view name, std::size_t count, const Item& owner)
-    : kind_(kind), name_(name), owner_(owner), idents_(count) {
-    items_.reserve(count);
-}
-
-// The claims word the message, from the same two claims.
-Result<void> ScopeNames::claim(std::string_view ident, const Item& item) {
-    const std::optional<std::size_t> earlier = idents_.add(ident);
-    if (!earlier) {
-        items_.push_back(item);
-        return {};
-    }
-    const std::string scope = std::string(kind_) + " " + std::string(name_);
-    const std::string of = owner_.kind.empty() ? std::string() : describe(owner_);
-    auto owned = [&](const Item& named) { return of.empty() ? named : Item{named.kind, named.name, of}; };
-    Claims claims;
-    (void)claim_identifier(claims, scope, ident, owned(items_[*earlier]));
-    return claim_identifier(claims, scope, ident, owned(item));
-}
-
-Result<void> claim_member(ScopeNames& names, const RustField& field, const Item& item) {
+Result<void> claim_member(ScopeNames& names, std::string_view struct_name, const RustField& field,
+                          const Item& item) {
     if (!is_rust_identifier(field.ident)) return std::unexpected(illegal_name(item, field.ident));
-    return names.claim(field.ident, item);
+    if (const Item* holder = names.take(field.ident, item))
+        return std::unexpected(
+            collision_error(*holder, item, "struct " + std::string(struct_name), field.ident));
+    return {};
 }
 
 void render_fields(std::string& out, const std::vector<RustField>& fields) {
@@ -521,25 +435,29 @@ std::string_view primitive_text(ir::Primitive primitive, const StdNames& names) 
     std::unreachable();
 }
 
-std::vector<InlineEnum> collect_inline_enums(const ir::ZolvaIR& ir, const std::vector<std::string>& idents) {
+std::vector<TypePlan> type_records(const ir::ZolvaIR& ir) {
+    return type_plans(
+        ir, [](const std::string& name, const ir::NamedType&) { return TypeNames{rust_type_ident(name)}; });
+}
+
+std::vector<InlineEnum> collect_inline_enums(const std::vector<TypePlan>& types) {
     EnumCollector collector;
-    std::size_t i = 0;
-    for (const auto& [type_name, named] : ir.types) collector.walk_type(type_name, idents[i++], named);
+    for (const TypePlan& type : types) collector.walk_type(type.name, type.names.ident, type.type);
     return std::move(collector.found);
 }
 
-TypeNames type_names(const StdNames& std_names, const std::vector<InlineEnum>& inline_enums) {
-    TypeNames names{std_names, {}};
+TypeTextNames type_text_names(const StdNames& std_names, const std::vector<InlineEnum>& inline_enums) {
+    TypeTextNames names{std_names};
     names.inline_enums.reserve(inline_enums.size());
     for (const auto& lifted : inline_enums) names.inline_enums.emplace(lifted.shape, lifted.name);
     return names;
 }
 
-void append_type_text(std::string& out, const ir::TypeShape& shape, const TypeNames& names) {
+void append_type_text(std::string& out, const ir::TypeShape& shape, const TypeTextNames& names) {
     std::visit(ShapeText{names, out}, shape.value);
 }
 
-std::string type_text(const ir::TypeShape& shape, const TypeNames& names) {
+std::string type_text(const ir::TypeShape& shape, const TypeTextNames& names) {
     std::string out;
     append_type_text(out, shape, names);
     return out;
@@ -582,30 +500,26 @@ std::unordered_set<const ir::StructField*> fields_closing_cycles(const ir::Zolva
 // knowing every name.
 Result<TypesView> plan_types(const ir::ZolvaIR& ir) {
     Claims claims;
-    auto idents = claim_type_idents(ir, claims);
-    if (!idents) return pass_on(idents);
-    std::vector<InlineEnum> inline_enums = collect_inline_enums(ir, *idents);
-    TypeNames names = type_names(std_names_beside(*idents), inline_enums);
-    names.types = &ir.types;
-    names.idents = *idents;
+    const std::vector<TypePlan> types = type_records(ir);
+    if (auto claimed = claim_type_idents(types, claims); !claimed) return pass_on(claimed);
+    std::vector<InlineEnum> inline_enums = collect_inline_enums(types);
+    const TypeTextNames names = model_text_names(types, inline_enums);
     DeclPlan plan{names, fields_closing_cycles(ir)};
     TypesView view;
-    if (auto planned = plan_named_types(view, ir, *idents, plan); !planned) return pass_on(planned);
+    if (auto planned = plan_named_types(view, types, plan); !planned) return pass_on(planned);
     if (auto planned = plan_inline_enums(view, inline_enums, claims); !planned) return pass_on(planned);
     if (derives_serde(ir, inline_enums)) view.uses.push_back(serde_use());
     return view;
 }
 
+// Declarations are separated by an empty line.
 std::string render_types(const TypesView& view) {
     auto uses = [&](std::string& text) { render_uses(text, view.uses); };
-    auto declarations = [&](std::string& text) { render_blocks(text, view.declarations, render_decl); };
-    auto inline_enums = [&](std::string& text) { render_blocks(text, view.inline_enums, render_enum); };
-    const std::size_t bound = types_size_bound(view);
-    std::string out = render_in_room(
-        bound, kTypesFile,
+    auto declarations = [&](std::string& text) { join_into(text, view.declarations, "\n", render_decl); };
+    auto inline_enums = [&](std::string& text) { join_into(text, view.inline_enums, "\n", render_enum); };
+    return render(
+        kTypesFile,
         {{"Banner", kBanner}, {"Uses", uses}, {"Declarations", declarations}, {"InlineEnums", inline_enums}});
-    assert(out.size() <= bound && "the bound counts every part of the file");
-    return out;
 }
 
 }  // namespace zolva::emit::rust

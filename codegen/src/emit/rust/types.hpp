@@ -13,6 +13,7 @@
 #include "emit/claims.hpp"
 #include "emit/rust/naming.hpp"
 #include "emit/rust/uses.hpp"
+#include "emit/selection.hpp"
 #include "error.hpp"
 #include "ir.hpp"
 
@@ -30,42 +31,9 @@ struct RustField {
 
 RustField make_rust_field(std::string_view wire_name, std::string ty);
 
-// Texts in the order given, each once. Most lists hold a handful, compared one by one; a longer one keeps
-// an index, so that adding stays linear.
-class FirstOccurrences {
-public:
-    // No more than `count` texts are added.
-    explicit FirstOccurrences(std::size_t count);
-    // The position of the equal text added before, or none when `text` is new and is added.
-    std::optional<std::size_t> add(std::string_view text);
-    std::vector<std::string> take() { return std::move(texts_); }
-
-private:
-    static constexpr std::size_t kCompared = 16;
-
-    std::vector<std::string> texts_;
-    std::unordered_map<std::string_view, std::size_t> positions_;  // only beyond `kCompared` texts
-};
-
-// The identifiers of one struct's members or one enumeration's variants, which must differ.
-class ScopeNames {
-public:
-    // Messages name the scope by `kind` and `name`, as "struct User"; the items claimed, when `owner`
-    // has a kind, are described as `owner`'s.
-    ScopeNames(std::string_view kind, std::string_view name, std::size_t count, const Item& owner);
-    // Fails as the claims do, naming both items, when an earlier item took `ident`.
-    Result<void> claim(std::string_view ident, const Item& item);
-
-private:
-    std::string_view kind_;
-    std::string_view name_;
-    Item owner_;
-    FirstOccurrences idents_;
-    std::vector<Item> items_;
-};
-
-// A member's identifier must be legal and unique within its struct.
-Result<void> claim_member(ScopeNames& names, const RustField& field, const Item& item);
+// A member's identifier must be legal and unique within its struct, `struct_name`.
+Result<void> claim_member(ScopeNames& names, std::string_view struct_name, const RustField& field,
+                          const Item& item);
 // The members' lines, each ending with a line feed.
 void render_fields(std::string& out, const std::vector<RustField>& fields);
 
@@ -79,23 +47,31 @@ struct InlineEnum {
     Item item;
 };
 
-// The enumerations written in place, in the order the declarations name them, each with its own name.
-// `idents` are the identifiers of the named types, in the model's order.
-std::vector<InlineEnum> collect_inline_enums(const ir::ZolvaIR& ir, const std::vector<std::string>& idents);
-
-// What the text of a type expression names: the std types, the inline enumerations and, when known, the
-// identifiers of the declared types in the model's order, so that a reference is not formed again.
+// What the crate names after a named type: its identifier.
 struct TypeNames {
-    StdNames std;
-    std::unordered_map<const ir::shape::Enum*, std::string_view> inline_enums;
-    const ir::NameMap<ir::NamedType>* types = nullptr;
-    std::span<const std::string> idents = {};
+    std::string ident;
 };
 
-TypeNames type_names(const StdNames& std_names, const std::vector<InlineEnum>& inline_enums);
+using TypePlan = emit::TypePlan<TypeNames>;
+
+// Per named type, in map order.
+std::vector<TypePlan> type_records(const ir::ZolvaIR& ir);
+
+// The enumerations written in place, in the order the declarations name them, each with its own name.
+std::vector<InlineEnum> collect_inline_enums(const std::vector<TypePlan>& types);
+
+// What the text of a type expression names: the std types, the inline enumerations and, when known, the
+// identifiers of the declared types by their IR names, so that a reference is not formed again.
+struct TypeTextNames {
+    StdNames std;
+    std::unordered_map<const ir::shape::Enum*, std::string_view> inline_enums = {};
+    std::unordered_map<std::string_view, std::string_view> declared = {};
+};
+
+TypeTextNames type_text_names(const StdNames& std_names, const std::vector<InlineEnum>& inline_enums);
 // An enumeration must be one of the names' inline enumerations.
-std::string type_text(const ir::TypeShape& shape, const TypeNames& names);
-void append_type_text(std::string& out, const ir::TypeShape& shape, const TypeNames& names);
+std::string type_text(const ir::TypeShape& shape, const TypeTextNames& names);
+void append_type_text(std::string& out, const ir::TypeShape& shape, const TypeTextNames& names);
 
 // The fields of every struct that, held by value through optionals and aliases, would contain the struct
 // itself: the first field, in declaration order, that closes each such cycle.
@@ -140,7 +116,6 @@ struct TypesView {
 
 // Fails when two types, members or variants share an identifier or a name gives no legal one.
 Result<TypesView> plan_types(const ir::ZolvaIR& ir);
-// Reserved to a bound of its size, as the file is the crate's largest.
 std::string render_types(const TypesView& view);
 
 }  // namespace zolva::emit::rust

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "emit/render.hpp"
+#include "join.hpp"
 
 namespace zolva::emit::rust {
 
@@ -26,7 +27,7 @@ void render_names(std::string& out, const UseLine& use) {
         return;
     }
     out.append(1, '{');
-    for (std::size_t i = 0; i < use.names.size(); ++i) out.append(i ? ", " : "").append(use.names[i]);
+    join_into(out, use.names, ", ");
     out.append(1, '}');
 }
 
@@ -34,7 +35,7 @@ void render_names(std::string& out, const UseLine& use) {
 
 UseLine serde_use() { return use_of("serde", kSerdeDerives); }
 UseLine kernel_use() { return use_of("zolva_rust", kKernelNames); }
-UseLine value_use() { return {"serde_json", {std::string(kValueName)}, true}; }
+UseLine value_use() { return {.module = "serde_json", .names = {std::string(kValueName)}, .single = true}; }
 UseLine models_use(std::vector<std::string> idents) { return {"crate::types", std::move(idents)}; }
 
 void render_uses(std::string& out, const std::vector<UseLine>& uses) {
