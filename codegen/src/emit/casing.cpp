@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "check.hpp"
 #include "emit/code_points.hpp"
 #include "utf8.hpp"
 
