@@ -12,13 +12,13 @@ namespace zolva::emit::typescript {
 
 namespace {
 
-std::vector<CallRender> select_calls(const ir::ZolvaIR& ir) {
-    std::vector<CallRender> calls;
+std::vector<const CallRecord*> affecting_first(std::span<const CallRecord> calls) {
+    std::vector<const CallRecord*> written;
+    written.reserve(calls.size());
     for (bool affecting : {true, false})
-        for (const auto& function : ir.functions)
-            if (has_call_module(function) && is_mutation(function) == affecting)
-                calls.push_back({call_names(function.camel), ir::takes_input(function)});
-    return calls;
+        for (const CallRecord& call : calls)
+            if (is_mutation(call.function) == affecting) written.push_back(&call);
+    return written;
 }
 
 // The name is legal, but the module declares it already; only the backend can give the item another.
@@ -33,11 +33,12 @@ Result<void> check_own_parts(const ExportedName& name, std::span<const OwnPart> 
 }  // namespace
 
 AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir) {
-    AdapterSelection selection;
-    selection.groups.reserve(ir.contexts.size());
-    for (const auto& [name, context] : ir.contexts) selection.groups.push_back(group_names(name));
-    selection.calls = select_calls(ir);
-    selection.members = members_by_context(ir.functions);
+    AdapterSelection selection{members_by_context(ir.functions), {}, {}, {}};
+    selection.groups = group_plans(
+        ir, selection.members, [](const std::string& name, const auto&, auto) { return group_names(name); });
+    selection.calls =
+        call_plans(ir, [](const ir::ZolvaFunction& function) { return call_names(function.camel); });
+    selection.written_calls = affecting_first(selection.calls);
     return selection;
 }
 
@@ -51,18 +52,16 @@ std::string index_module(config::ImportExtension extension) {
     return module_specifier("./index.ts", extension);
 }
 
-Import index_import(const ir::ZolvaIR& ir, const AdapterSelection& selection, ParamsTypeUse params_type,
-                    std::span<const CallRender> calls, std::string module) {
+Import index_import(std::span<const GroupRecord> groups, ParamsTypeUse params_type,
+                    std::span<const CallRecord* const> calls, std::string module) {
     Import import{std::move(module), {}};
-    import.names.reserve(ir.contexts.size() * 3 + calls.size());
-    std::size_t group = 0;
-    for (const auto& [name, context] : ir.contexts) {
-        const GroupNames& names = selection.groups[group++];
-        import.names.push_back(names.fetch);
-        import.names.push_back("type " + names.data);
-        if (params_type(name, context)) import.names.push_back("type " + names.params);
+    import.names.reserve(groups.size() * 3 + calls.size());
+    for (const GroupRecord& group : groups) {
+        import.names.push_back(group.names.fetch);
+        import.names.push_back("type " + group.names.data);
+        if (params_type(group.name, group.group)) import.names.push_back("type " + group.names.params);
     }
-    for (const auto& call : calls) import.names.push_back(call.names.call);
+    for (const CallRecord* call : calls) import.names.push_back(call->names.call);
     return import;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "emit/members.hpp"
+#include "emit/selection.hpp"
 #include "emit/target.hpp"
 #include "emit/typescript/imports.hpp"
 #include "emit/typescript/naming.hpp"
@@ -15,18 +16,16 @@
 // What the React, Vue and Svelte adapters select from the model, decided in one place.
 namespace zolva::emit::typescript {
 
-// A callable function that gets a mutation hook (React, Vue) or a call re-export (Svelte).
-struct CallRender {
-    CallNames names;
-    bool has_input = false;
-};
+using GroupRecord = GroupPlan<GroupNames>;
+// A function that gets a mutation hook (React, Vue) or a call re-export (Svelte).
+using CallRecord = CallPlan<CallNames>;
 
 struct AdapterSelection {
-    std::vector<GroupNames> groups;  // one per group, in map order
-    // Functions without a group that are not forms: those that affect a group first, each part in
-    // document order.
-    std::vector<CallRender> calls;
-    MembersByContext members;
+    MembersByContext members;         // what the groups' member spans view
+    std::vector<GroupRecord> groups;  // in map order
+    std::vector<CallRecord> calls;    // in document order
+    // The calls as the modules write them: those that affect a group first, each part in document order.
+    std::vector<const CallRecord*> written_calls;
 };
 
 AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir);
@@ -44,8 +43,8 @@ std::string index_module(config::ImportExtension extension);
 // What a module imports from the index (`module`): per group in map order its fetch function, its data
 // type and, where `params_type` says so, its parameter type; then the call function of each entry of
 // `calls`.
-Import index_import(const ir::ZolvaIR& ir, const AdapterSelection& selection, ParamsTypeUse params_type,
-                    std::span<const CallRender> calls, std::string module);
+Import index_import(std::span<const GroupRecord> groups, ParamsTypeUse params_type,
+                    std::span<const CallRecord* const> calls, std::string module);
 
 // What the registry and the fetch function receive: "params", or "{} as any" without parameters.
 std::string_view param_expression(bool has_params);
@@ -88,7 +87,7 @@ public:
     struct Parts {
         std::string_view name;
         std::span<const std::string_view> owned_paths;  // the module's path, alone
-        std::vector<ExportedName> (*exported_names)(const ir::ZolvaIR&, const AdapterSelection&);
+        std::vector<ExportedName> (*exported_names)(const AdapterSelection&);
         Result<View> (*plan)(const ir::ZolvaIR&, const config::Config&);
         std::string (*render)(const View&);
     };
@@ -97,7 +96,7 @@ public:
     std::string_view name() const override { return parts_.name; }
     std::span<const std::string_view> owned_paths() const override { return parts_.owned_paths; }
     std::vector<std::string> index_exports(const ir::ZolvaIR& ir) const override {
-        return identifiers_of(parts_.exported_names(ir, select_adapter_parts(ir)));
+        return identifiers_of(parts_.exported_names(select_adapter_parts(ir)));
     }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
                                           const config::Config& config) const override {

@@ -292,6 +292,11 @@ struct ValueHook {
     std::string slot;    // the member access
 };
 
+struct MutationHookView {
+    CallNames names;
+    std::string_view text;  // the template for a call with or without input
+};
+
 struct GroupView {
     GroupNames names;
     std::vector<ValueHook> hooks;
@@ -308,7 +313,7 @@ struct ReactView {
     bool has_groups = false;
     std::vector<GroupView> global;  // the global group, when there is one
     std::vector<GroupView> groups;
-    std::vector<CallRender> calls;
+    std::vector<MutationHookView> calls;
 };
 
 // ── Planning ──
@@ -335,16 +340,14 @@ Import used_imports(std::string_view module, std::span<const ModuleImport> impor
     return used;
 }
 
-bool has_calls(const ir::ZolvaIR& ir) { return std::ranges::any_of(ir.functions, has_call_module); }
-
 // The module's names: its imports, whichever it writes, its own, and those only some modules write:
 // "Awaited" in mutation hooks, "window" in the global group's provider.
-std::vector<std::string_view> module_names(const ir::ZolvaIR& ir) {
+std::vector<std::string_view> module_names(const ir::ZolvaIR& ir, const AdapterSelection& selection) {
     std::vector<std::string_view> names(std::begin(kModuleNames), std::end(kModuleNames));
     for (std::span<const ModuleImport> imports :
          {std::span<const ModuleImport>(kReactImports), std::span<const ModuleImport>(kRuntimeImports)})
         for (const auto& import : imports) names.push_back(local_name(import.specifier));
-    if (has_calls(ir)) names.push_back("Awaited");
+    if (!selection.calls.empty()) names.push_back("Awaited");
     if (ir.contexts.contains(std::string(kGlobalGroup))) names.push_back("window");
     return names;
 }
@@ -364,45 +367,41 @@ bool provider_takes_params(const std::string& name, const ir::ZolvaContext& cont
     return name != kGlobalGroup && has_params(context);
 }
 
-GroupView plan_group(const AdapterSelection& selection, GroupNames names, const std::string& name,
-                     const ir::ZolvaContext& context, std::span<const std::string_view> module_names) {
-    GroupView group{{},
-                    value_hooks(members_of(selection.members, name), module_names),
-                    single_quoted(name),
+GroupView plan_group(const GroupRecord& record, std::span<const std::string_view> module_names) {
+    const bool takes_params = provider_takes_params(record.name, record.group);
+    GroupView group{record.names,
+                    value_hooks(record.members, module_names),
+                    single_quoted(record.name),
                     {},
                     {},
-                    "{}",
-                    param_expression(false)};
-    const bool takes_params = provider_takes_params(name, context);
+                    takes_params ? "params" : "{}",
+                    param_expression(takes_params)};
     if (takes_params) {
         group.rest = ", ...params";
-        group.props = names.params + " & ";
+        group.props = record.names.params + " & ";
     }
-    group.registered = takes_params ? "params" : "{}";
-    group.fetched = param_expression(takes_params);
-    group.names = std::move(names);
     return group;
 }
 
-ReactView make_view(const ir::ZolvaIR& ir, AdapterSelection selection, std::string index_specifier,
+MutationHookView plan_mutation_hook(const CallRecord& call) {
+    return {call.names, ir::takes_input(call.function) ? kMutationWithInput : kMutationWithoutInput};
+}
+
+ReactView make_view(const ir::ZolvaIR& ir, const AdapterSelection& selection, std::string index_specifier,
                     std::span<const std::string_view> module_names) {
     ReactView view;
-    view.has_groups = !ir.contexts.empty();
+    view.has_groups = !selection.groups.empty();
     const bool any_calls = !selection.calls.empty();
     view.imports = {used_imports(kReactModule, kReactImports, view.has_groups, any_calls),
                     used_imports(kRuntimeModule, kRuntimeImports, view.has_groups, any_calls)};
-    view.index_import =
-        index_import(ir, selection, provider_takes_params, selection.calls, std::move(index_specifier));
+    view.index_import = index_import(selection.groups, provider_takes_params, selection.written_calls,
+                                     std::move(index_specifier));
     append_member_output_imports(ir, view.index_import, module_names);
-    // The index import has taken its names: the groups' move into the view.
-    view.groups.reserve(ir.contexts.size());
-    std::size_t index = 0;
-    for (const auto& [name, context] : ir.contexts) {
-        GroupView group =
-            plan_group(selection, std::move(selection.groups[index++]), name, context, module_names);
-        (name == kGlobalGroup ? view.global : view.groups).push_back(std::move(group));
-    }
-    view.calls = std::move(selection.calls);
+    view.groups.reserve(selection.groups.size());
+    for (const GroupRecord& record : selection.groups)
+        (record.name == kGlobalGroup ? view.global : view.groups).push_back(plan_group(record, module_names));
+    view.calls.reserve(selection.written_calls.size());
+    for (const CallRecord* call : selection.written_calls) view.calls.push_back(plan_mutation_hook(*call));
     return view;
 }
 
@@ -411,38 +410,33 @@ void add_value_hooks(std::vector<ExportedName>& names, std::span<const ir::Zolva
         names.push_back({call_names(function->camel).hook, {"function", function->name}});
 }
 
-void add_group_names(std::vector<ExportedName>& names, const AdapterSelection& selection,
-                     const GroupNames& group, const std::string& name) {
-    const Item owner{"context group", name};
-    for (const std::string* identifier : {&group.context, &group.provider, &group.hook})
+void add_group_names(std::vector<ExportedName>& names, const GroupRecord& group) {
+    const Item owner{"context group", group.name};
+    for (const std::string* identifier : {&group.names.context, &group.names.provider, &group.names.hook})
         names.push_back({*identifier, owner});
-    add_value_hooks(names, members_of(selection.members, name));
+    add_value_hooks(names, group.members);
 }
 
 // The module's own names: each group's context, provider and state hook with its value hooks, the global
 // group's first; then each call's hook.
-std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSelection& selection) {
+std::vector<ExportedName> exported_names(const AdapterSelection& selection) {
     std::vector<ExportedName> names;
-    for (bool global : {true, false}) {
-        std::size_t index = 0;
-        for (const auto& [name, context] : ir.contexts)
-            if (const GroupNames& group = selection.groups[index++]; (name == kGlobalGroup) == global)
-                add_group_names(names, selection, group, name);
-    }
-    for (const auto& function : ir.functions)
-        if (has_call_module(function))
-            names.push_back({call_names(function.camel).hook, {"function", function.name}});
+    for (bool global : {true, false})
+        for (const GroupRecord& group : selection.groups)
+            if ((group.name == kGlobalGroup) == global) add_group_names(names, group);
+    for (const CallRecord& call : selection.calls)
+        names.push_back({call.names.hook, {"function", call.function.name}});
     return names;
 }
 
 Result<ReactView> plan(const ir::ZolvaIR& ir, const config::Config& config) {
-    AdapterSelection selection = select_adapter_parts(ir);
-    std::vector<std::string_view> names = module_names(ir);
-    if (auto claimed = claim_adapter_exports(ir, "react.tsx", kFixedExports, exported_names(ir, selection),
-                                             names, kOwnParts);
+    const AdapterSelection selection = select_adapter_parts(ir);
+    std::vector<std::string_view> names = module_names(ir, selection);
+    if (auto claimed = claim_adapter_exports(ir, "react.tsx", kFixedExports, exported_names(selection), names,
+                                             kOwnParts);
         !claimed)
         return pass_on(claimed);
-    return make_view(ir, std::move(selection), index_module(config.import_extension), names);
+    return make_view(ir, selection, index_module(config.import_extension), names);
 }
 
 // ── Rendering ──
@@ -486,9 +480,8 @@ void render_group(std::string& out, const GroupView& group) {
                  {"ValueHooks", value_hooks}});
 }
 
-void render_mutation_hook(std::string& out, const CallRender& call) {
-    render_into(out, call.has_input ? kMutationWithInput : kMutationWithoutInput,
-                {{"Hook", call.names.hook}, {"Call", call.names.call}});
+void render_mutation_hook(std::string& out, const MutationHookView& call) {
+    render_into(out, call.text, {{"Hook", call.names.hook}, {"Call", call.names.call}});
 }
 
 void render_root(std::string& out, const ReactView& view) {
@@ -519,8 +512,7 @@ std::size_t estimated_size(const ReactView& view) {
     for (const auto* groups : {&view.global, &view.groups})
         for (const auto& group : *groups) size += estimated_size(group);
     for (const auto& call : view.calls)
-        size += std::max(kMutationWithInput.size(), kMutationWithoutInput.size()) + call.names.hook.size() +
-                3 * call.names.call.size();
+        size += call.text.size() + call.names.hook.size() + 3 * call.names.call.size();
     return size;
 }
 

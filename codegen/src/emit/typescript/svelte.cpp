@@ -78,50 +78,47 @@ struct SvelteView {
 
 // ── Planning ──
 
-StoreView plan_store(GroupNames names, const std::string& name, const ir::ZolvaContext& context) {
-    StoreView store{{}, single_quoted(name), param_expression(has_params(context)), {}};
-    if (has_params(context)) store.param_decl = "params: " + names.params;
-    store.names = std::move(names);
+StoreView plan_store(const GroupRecord& group) {
+    StoreView store{group.names, single_quoted(group.name), param_expression(has_params(group.group)), {}};
+    if (has_params(group.group)) store.param_decl = "params: " + group.names.params;
     return store;
 }
 
-SvelteView make_view(const ir::ZolvaIR& ir, AdapterSelection selection, std::vector<Import> runtime,
+SvelteView make_view(const AdapterSelection& selection, std::vector<Import> runtime,
                      std::string index_specifier) {
     SvelteView view;
-    if (!ir.contexts.empty()) view.runtime_imports = std::move(runtime);
+    if (!selection.groups.empty()) view.runtime_imports = std::move(runtime);
     view.index = std::move(index_specifier);
     // The calls are re-exported, which needs no import.
-    view.index_import = index_import(ir, selection, with_params, {}, view.index);
-    view.stores.reserve(ir.contexts.size());
-    std::size_t index = 0;
-    for (const auto& [name, context] : ir.contexts)
-        view.stores.push_back(plan_store(std::move(selection.groups[index++]), name, context));
-    view.calls.reserve(selection.calls.size());
-    for (auto& call : selection.calls) view.calls.push_back(std::move(call.names.call));
+    view.index_import = index_import(selection.groups, with_params, {}, view.index);
+    view.stores.reserve(selection.groups.size());
+    for (const GroupRecord& group : selection.groups) view.stores.push_back(plan_store(group));
+    view.calls.reserve(selection.written_calls.size());
+    for (const CallRecord* call : selection.written_calls) view.calls.push_back(call->names.call);
     return view;
 }
 
 // The store factories; the call re-exports are stage 1's own.
-std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSelection& selection) {
+std::vector<ExportedName> exported_names(const AdapterSelection& selection) {
     std::vector<ExportedName> names;
-    std::size_t index = 0;
-    for (const auto& [name, context] : ir.contexts)
-        names.push_back({selection.groups[index++].store, {"context group", name}});
+    names.reserve(selection.groups.size());
+    for (const GroupRecord& group : selection.groups)
+        names.push_back({group.names.store, {"context group", group.name}});
     return names;
 }
 
 // Checked before anything is written.
 Result<SvelteView> plan(const ir::ZolvaIR& ir, const config::Config& config) {
-    AdapterSelection selection = select_adapter_parts(ir);
+    const AdapterSelection selection = select_adapter_parts(ir);
     std::vector<Import> runtime = runtime_imports();
     std::vector<std::string_view> module_names;
     for (const Import& import : runtime)
         for (const std::string& specifier : import.names) module_names.push_back(local_name(specifier));
-    if (auto claimed = claim_adapter_exports(ir, "svelte.ts", kRuntimeExports, exported_names(ir, selection),
-                                             module_names);
+    if (auto claimed =
+            claim_adapter_exports(ir, "svelte.ts", kRuntimeExports, exported_names(selection), module_names);
         !claimed)
         return pass_on(claimed);
-    return make_view(ir, std::move(selection), std::move(runtime), index_module(config.import_extension));
+    return make_view(selection, std::move(runtime), index_module(config.import_extension));
 }
 
 // ── Rendering ──

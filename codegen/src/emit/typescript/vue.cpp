@@ -171,16 +171,16 @@ struct ModuleParts {
 
 // ── Planning ──
 
-ModuleParts module_parts(const ir::ZolvaIR& ir, const AdapterSelection& selection) {
+ModuleParts module_parts(const AdapterSelection& selection) {
     ModuleParts parts;
-    parts.composables = !ir.contexts.empty();
-    for (const auto& [name, context] : ir.contexts) {
-        parts.followed = parts.followed || has_params(context);
-        parts.member_values = parts.member_values || !members_of(selection.members, name).empty();
+    parts.composables = !selection.groups.empty();
+    for (const GroupRecord& group : selection.groups) {
+        parts.followed = parts.followed || has_params(group.group);
+        parts.member_values = parts.member_values || !group.members.empty();
     }
     parts.mutations = !selection.calls.empty();
-    parts.input = std::any_of(selection.calls.begin(), selection.calls.end(),
-                              [](const auto& c) { return c.has_input; });
+    parts.input = std::ranges::any_of(selection.calls,
+                                      [](const CallRecord& call) { return ir::takes_input(call.function); });
     return parts;
 }
 
@@ -213,91 +213,78 @@ std::vector<std::string_view> module_names(const ModuleParts& parts, const std::
     return names;
 }
 
-ComposableView plan_composable(const AdapterSelection& selection, GroupNames names, const std::string& name,
-                               const ir::ZolvaContext& context,
-                               std::span<const std::string_view> module_names) {
-    ComposableView view{{}, {}, single_quoted(name), has_params(context), {}, {}, {}};
-    for (const auto* function : members_of(selection.members, name))
+ComposableView plan_composable(const GroupRecord& group, std::span<const std::string_view> module_names) {
+    ComposableView view{group.names, {}, single_quoted(group.name), has_params(group.group), {}, {}, {}};
+    for (const auto* function : group.members)
         view.members.push_back({property_name(function->camel), property_access(function->name),
                                 local_type_name(function->output, module_names)});
-    if (view.has_params) view.param_decl = "params: MaybeRefOrGetter<" + names.params + ">";
+    if (view.has_params) view.param_decl = "params: MaybeRefOrGetter<" + group.names.params + ">";
     view.current = view.has_params ? "{ ...toValue(params) }" : "{}";
     view.binding = view.has_params ? "let" : "const";
-    view.names = std::move(names);
     return view;
 }
 
-MutationView plan_mutation(CallRender call) {
-    MutationView view{{}, {}, call.has_input ? "args" : ""};
-    if (call.has_input) view.arg_decl = "args: Parameters<typeof " + call.names.call + ">[0]";
-    view.names = std::move(call.names);
+MutationView plan_mutation(const CallRecord& call) {
+    const bool has_input = ir::takes_input(call.function);
+    MutationView view{call.names, {}, has_input ? "args" : ""};
+    if (has_input) view.arg_decl = "args: Parameters<typeof " + call.names.call + ">[0]";
     return view;
 }
 
-VueView make_view(const ir::ZolvaIR& ir, AdapterSelection selection, const ModuleParts& parts,
+VueView make_view(const ir::ZolvaIR& ir, const AdapterSelection& selection, const ModuleParts& parts,
                   std::vector<Import> runtime, std::string index_specifier,
                   std::span<const std::string_view> module_names) {
     VueView view{std::move(runtime),
-                 index_import(ir, selection, always, selection.calls, std::move(index_specifier)),
+                 index_import(selection.groups, always, selection.written_calls, std::move(index_specifier)),
                  parts.followed,
                  {},
                  {}};
     append_member_output_imports(ir, view.index_import, module_names);
-    view.composables.reserve(ir.contexts.size());
-    std::size_t index = 0;
-    for (const auto& [name, context] : ir.contexts)
-        view.composables.push_back(
-            plan_composable(selection, std::move(selection.groups[index++]), name, context, module_names));
-    view.mutations.reserve(selection.calls.size());
-    for (auto& call : selection.calls) view.mutations.push_back(plan_mutation(std::move(call)));
+    view.composables.reserve(selection.groups.size());
+    for (const GroupRecord& group : selection.groups)
+        view.composables.push_back(plan_composable(group, module_names));
+    view.mutations.reserve(selection.written_calls.size());
+    for (const CallRecord* call : selection.written_calls) view.mutations.push_back(plan_mutation(*call));
     return view;
 }
 
 // Two values of one composable under one key would overwrite each other.
-Result<void> claim_member_keys(const MembersByContext& members, const GroupNames& group,
-                               const std::string& name, Claims& claims) {
-    for (const auto* function : members_of(members, name)) {
+Result<void> claim_member_keys(const GroupRecord& group, Claims& claims) {
+    for (const auto* function : group.members) {
         const Item owner{"function", function->name};
         if (std::find(kComposableMembers.begin(), kComposableMembers.end(), function->camel) !=
             kComposableMembers.end())
             return std::unexpected(illegal_name(owner, function->camel));
-        if (auto claimed = claim_identifier(claims, group.hook, function->camel, owner); !claimed)
+        if (auto claimed = claim_identifier(claims, group.names.hook, function->camel, owner); !claimed)
             return claimed;
     }
     return {};
 }
 
 // The composables.
-std::vector<ExportedName> exported_names(const ir::ZolvaIR& ir, const AdapterSelection& selection) {
+std::vector<ExportedName> exported_names(const AdapterSelection& selection) {
     std::vector<ExportedName> names;
-    std::size_t index = 0;
-    for (const auto& [name, context] : ir.contexts)
-        names.push_back({selection.groups[index++].hook, {"context group", name}});
-    for (const auto& function : ir.functions)
-        if (has_call_module(function))
-            names.push_back({call_names(function.camel).hook, {"function", function.name}});
+    for (const GroupRecord& group : selection.groups)
+        names.push_back({group.names.hook, {"context group", group.name}});
+    for (const CallRecord& call : selection.calls)
+        names.push_back({call.names.hook, {"function", call.function.name}});
     return names;
 }
 
 // The composables and the groups' member keys are checked before anything is written.
 Result<VueView> plan(const ir::ZolvaIR& ir, const config::Config& config) {
-    AdapterSelection selection = select_adapter_parts(ir);
-    ModuleParts parts = module_parts(ir, selection);
+    const AdapterSelection selection = select_adapter_parts(ir);
+    const ModuleParts parts = module_parts(selection);
     std::vector<Import> runtime = runtime_imports(parts);
     std::vector<std::string_view> names = module_names(parts, runtime);
     Claims claims;  // the member keys of every composable
     claims.identifiers.reserve(ir.functions.size());
-    std::size_t index = 0;
-    for (const auto& [name, context] : ir.contexts)
-        if (auto claimed = claim_member_keys(selection.members, selection.groups[index++], name, claims);
-            !claimed)
-            return pass_on(claimed);
-    if (auto claimed =
-            claim_adapter_exports(ir, "vue.ts", kRuntimeExports, exported_names(ir, selection), names);
+    for (const GroupRecord& group : selection.groups)
+        if (auto claimed = claim_member_keys(group, claims); !claimed) return pass_on(claimed);
+    if (auto claimed = claim_adapter_exports(ir, "vue.ts", kRuntimeExports, exported_names(selection), names);
         !claimed)
         return pass_on(claimed);
-    return make_view(ir, std::move(selection), parts, std::move(runtime),
-                     index_module(config.import_extension), names);
+    return make_view(ir, selection, parts, std::move(runtime), index_module(config.import_extension), names);
 }
 
 // ── Rendering ──
