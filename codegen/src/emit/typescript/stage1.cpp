@@ -152,26 +152,43 @@ constexpr std::string_view kUntypedInput = "Record<string, unknown>";
 constexpr std::array<std::string_view, 3> kContextModuleNames{"Promise", "zolvaFetch", "Record"};
 constexpr std::array<std::string_view, 3> kCallModuleNames{"Promise", "zolvaCall", "Record"};
 
+using ContextRecord = GroupPlan<ContextNames>;
+using CallRecord = CallPlan<CallNames>;
+
+// A member line of an interface: its property name, "?" when it may be left out, and its type.
+struct MemberLine {
+    std::string name;
+    std::string_view mark;
+    std::string type;
+};
+
+constexpr std::string_view kRequired = "";
+constexpr std::string_view kOptional = "?";
+
 // A context group's module. The path moves into the emitted file.
 struct ContextModule {
     std::string path;
     ContextNames names;
-    const std::string* name;
-    const ir::ZolvaContext* context;
-    std::span<const ir::ZolvaFunction* const> functions;
+    std::string literal;  // the group's name as a string literal
+    Import type_import;
+    std::vector<MemberLine> members;
+    std::vector<MemberLine> params;  // none: the parameter type is an empty record
 };
 
 // A function's call module. The path moves into the emitted file.
 struct CallModule {
     std::string path;
     std::string call;
-    const ir::ZolvaFunction* function;
+    std::string literal;  // the function's name as a string literal
+    Import type_import;
+    std::string parameters;      // "args: <input>", or nothing without input
+    std::string output;          // the promised type
+    std::string_view arguments;  // what the runtime's call receives
 };
 
-// The names stage 1 gives out, checked; the texts that are the model's are rendered from the model.
+// The names stage 1 gives out, checked; the types module is rendered from the model.
 struct Stage1View {
     TypeRenames renames;
-    MembersByContext members;
     std::vector<ContextModule> contexts;
     std::vector<CallModule> calls;
     bool default_type = false;  // a type is named "default"
@@ -198,12 +215,19 @@ Result<void> claim_module_file(Claims& claims, const std::string& path, std::str
     return claim_file(claims, path, owner);
 }
 
+// An interface's members are checked among themselves.
+Result<void> claim_member(ScopeNames& names, std::string_view interface, std::string_view member,
+                          const Item& item) {
+    if (const Item* holder = names.take(member, item))
+        return std::unexpected(collision_error(*holder, item, "interface " + std::string(interface), member));
+    return {};
+}
+
 Result<void> claim_fields(const std::string& type_name, const ir::body::Struct& body) {
-    Claims field_names;  // an interface's fields are checked among themselves
-    const std::string scope = "interface " + type_name;
+    ScopeNames field_names;
     for (const auto& field : body.fields)
         if (auto claimed =
-                claim_identifier(field_names, scope, field.name, {"field", field.name, "type", type_name});
+                claim_member(field_names, type_name, field.name, {"field", field.name, "type", type_name});
             !claimed)
             return claimed;
     return {};
@@ -228,29 +252,26 @@ Result<void> claim_exported(Claims& claims, std::initializer_list<std::string_vi
     return {};
 }
 
-Result<void> claim_context(Claims& claims, const ContextModule& module) {
-    const Item owner{"context group", *module.name};
-    if (auto claimed = claim_module_file(claims, module.path, *module.name, owner); !claimed) return claimed;
+Result<void> claim_context(Claims& claims, const std::string& path, const ContextRecord& group) {
+    const Item owner{"context group", group.name};
+    if (auto claimed = claim_module_file(claims, path, group.name, owner); !claimed) return claimed;
     if (auto claimed =
-            claim_exported(claims, {module.names.fetch, module.names.data, module.names.params}, owner);
+            claim_exported(claims, {group.names.fetch, group.names.data, group.names.params}, owner);
         !claimed)
         return claimed;
-    Claims member_names;
-    const std::string scope = "interface " + module.names.data;
-    for (const auto* function : module.functions)
+    ScopeNames member_names;
+    for (const auto* function : group.members)
         if (auto claimed =
-                claim_identifier(member_names, scope, function->name, {"function", function->name});
+                claim_member(member_names, group.names.data, function->name, {"function", function->name});
             !claimed)
             return claimed;
     return {};
 }
 
-Result<void> claim_call(Claims& claims, const CallModule& module) {
-    const ir::ZolvaFunction& function = *module.function;
-    const Item owner{"function", function.name};
-    if (auto claimed = claim_module_file(claims, module.path, function.camel, owner); !claimed)
-        return claimed;
-    return claim_exported(claims, {module.call}, owner);
+Result<void> claim_call(Claims& claims, const std::string& path, const CallRecord& call) {
+    const Item owner{"function", call.function.name};
+    if (auto claimed = claim_module_file(claims, path, call.function.camel, owner); !claimed) return claimed;
+    return claim_exported(claims, {call.names.call}, owner);
 }
 
 Result<TypeRenames> plan_renames(const ir::ZolvaIR& ir) {
@@ -260,24 +281,90 @@ Result<TypeRenames> plan_renames(const ir::ZolvaIR& ir) {
     return declared_type_renames(type_names, "types.ts");
 }
 
+// First occurrences, in order, each under the module's local name for it.
+std::vector<std::string> unique_imports(std::span<const std::string_view> names,
+                                        std::span<const std::string_view> module_names) {
+    std::vector<std::string> imports;
+    imports.reserve(names.size());
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(names.size());
+    for (std::string_view name : names)
+        if (seen.insert(name).second) imports.push_back(type_import(name, module_names));
+    return imports;
+}
+
+std::string promised_type(const ir::ZolvaFunction& function, std::span<const std::string_view> module_names) {
+    std::string type = local_type_name(function.output, module_names);
+    if (function.output_nullable) type += " | null";
+    return type;
+}
+
+// Every member is required; "Record" is the module's own only where the parameter type is empty.
+ContextModule plan_context_module(const ContextRecord& group, const std::string& types_module) {
+    const auto module_names =
+        std::span<const std::string_view>(kContextModuleNames).first(group.group.params.empty() ? 3 : 2);
+    ContextModule module{
+        file_path("contexts", group.name), group.names, single_quoted(group.name), {}, {}, {}};
+    std::vector<std::string_view> outputs;
+    outputs.reserve(group.members.size());
+    module.members.reserve(group.members.size());
+    for (const auto* function : group.members) {
+        outputs.push_back(function->output);
+        module.members.push_back(
+            {property_name(function->name), kRequired, promised_type(*function, module_names)});
+    }
+    module.type_import = {
+        .module = types_module, .names = unique_imports(outputs, module_names), .types_only = true};
+    for (const auto& [name, param] : group.group.params)
+        module.params.push_back({property_name(name), param.required ? kRequired : kOptional,
+                                 std::string(ts_primitive(param.type))});
+    return module;
+}
+
+// "Record" is the module's own only where the input is untyped.
+CallModule plan_call_module(const CallRecord& call, const std::string& types_module) {
+    const ir::ZolvaFunction& function = call.function;
+    const std::string* named = ir::named_input(function);
+    const auto module_names =
+        std::span<const std::string_view>(kCallModuleNames)
+            .first(std::holds_alternative<ir::function_input::Untyped>(function.input) ? 3 : 2);
+    std::array<std::string_view, 2> named_types{function.output, function.output};
+    if (named) named_types.front() = *named;
+    const bool takes_input = ir::takes_input(function);
+    CallModule module{
+        file_path(call_folder(function), function.camel),
+        call.names.call,
+        single_quoted(function.name),
+        {.module = types_module, .names = unique_imports(named_types, module_names), .types_only = true},
+        {},
+        promised_type(function, module_names),
+        takes_input ? "args" : "{}"};
+    if (takes_input)
+        module.parameters =
+            "args: " + (named ? local_type_name(*named, module_names) : std::string(kUntypedInput));
+    return module;
+}
+
 Result<void> plan_contexts(const ir::ZolvaIR& ir, Claims& claims, Stage1View& view) {
-    view.members = members_by_context(ir.functions);
-    view.contexts.reserve(ir.contexts.size());
-    for (const auto& [name, context] : ir.contexts) {
-        view.contexts.push_back({file_path("contexts", name), context_names(pascal_case(name)), &name,
-                                 &context, members_of(view.members, name)});
-        if (auto claimed = claim_context(claims, view.contexts.back()); !claimed) return claimed;
+    const MembersByContext members = members_by_context(ir.functions);
+    const auto groups = group_plans(ir, members, [](const std::string& name, const auto&, auto) {
+        return context_names(pascal_case(name));
+    });
+    view.contexts.reserve(groups.size());
+    for (const ContextRecord& group : groups) {
+        view.contexts.push_back(plan_context_module(group, view.types_module));
+        if (auto claimed = claim_context(claims, view.contexts.back().path, group); !claimed) return claimed;
     }
     return {};
 }
 
 Result<void> plan_calls(const ir::ZolvaIR& ir, Claims& claims, Stage1View& view) {
-    view.calls.reserve(static_cast<std::size_t>(std::ranges::count_if(ir.functions, has_call_module)));
-    for (const auto& function : ir.functions) {
-        if (!has_call_module(function)) continue;
-        view.calls.push_back(
-            {file_path(call_folder(function), function.camel), call_names(function.camel).call, &function});
-        if (auto claimed = claim_call(claims, view.calls.back()); !claimed) return claimed;
+    const auto calls =
+        call_plans(ir, [](const ir::ZolvaFunction& function) { return call_names(function.camel); });
+    view.calls.reserve(calls.size());
+    for (const CallRecord& call : calls) {
+        view.calls.push_back(plan_call_module(call, view.types_module));
+        if (auto claimed = claim_call(claims, view.calls.back().path, call); !claimed) return claimed;
     }
     return {};
 }
@@ -297,36 +384,18 @@ Result<Stage1View> plan(const ir::ZolvaIR& ir, const config::Config& config) {
     auto renames = plan_renames(ir);
     if (!renames) return pass_on(renames);
     view.renames = std::move(*renames);
-    Claims claims = claims_for(ir);
+    view.extension = config.import_extension;
+    view.types_module = module_specifier("../types.ts", view.extension);
+    Claims claims;
     if (auto claimed = claim_type_names(ir, claims); !claimed) return pass_on(claimed);
     if (auto planned = plan_contexts(ir, claims, view); !planned) return pass_on(planned);
     if (auto planned = plan_calls(ir, claims, view); !planned) return pass_on(planned);
     view.default_type = ir.types.contains("default");
-    view.extension = config.import_extension;
-    view.types_module = module_specifier("../types.ts", view.extension);
     plan_adapters(config, view);
     return view;
 }
 
 // ── Rendering ──
-
-// First occurrences, in order, each under the module's local name for it.
-std::vector<std::string> unique_imports(std::span<const std::string_view> names,
-                                        std::span<const std::string_view> module_names) {
-    std::vector<std::string> imports;
-    imports.reserve(names.size());
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(names.size());
-    for (std::string_view name : names)
-        if (seen.insert(name).second) imports.push_back(type_import(name, module_names));
-    return imports;
-}
-
-void append_promised_type(std::string& out, const ir::ZolvaFunction& function,
-                          std::span<const std::string_view> module_names) {
-    append_local_type_name(out, function.output, module_names);
-    if (function.output_nullable) out += " | null";
-}
 
 void append_declared_type(std::string& out, const ir::NamedType& type, const TypeRenames& renames) {
     if (const auto* list = std::get_if<ir::body::List>(&type.value))
@@ -339,9 +408,10 @@ void append_declared_type(std::string& out, const ir::NamedType& type, const Typ
 
 // A member line: its name is written as a property name, its type by `write_type`.
 template <typename WriteType>
-void render_member(std::string& out, std::string_view name, bool optional, const WriteType& write_type) {
+void render_member(std::string& out, std::string_view name, std::string_view mark,
+                   const WriteType& write_type) {
     auto property = [&](std::string& text) { append_property_name(text, name); };
-    render_into(out, kMember, {{"Name", property}, {"Mark", optional ? "?" : ""}, {"Type", write_type}});
+    render_into(out, kMember, {{"Name", property}, {"Mark", mark}, {"Type", write_type}});
 }
 
 // How a type is declared: under its name and exported, or under its local name.
@@ -362,7 +432,7 @@ void render_declaration_body(std::string& out, const DeclaredAs& declared, const
     const auto* body = std::get_if<ir::body::Struct>(&type.value);
     auto members = [&](std::string& text) {
         for (const auto& field : body->fields)
-            render_member(text, field.name, is_optional(field),
+            render_member(text, field.name, is_optional(field) ? kOptional : kRequired,
                           [&](std::string& line) { append_type_expression(line, field.shape, renames); });
     };
     auto type_text = [&](std::string& text) { append_declared_type(text, type, renames); };
@@ -387,73 +457,40 @@ std::string render_types(const ir::ZolvaIR& ir, const TypeRenames& renames) {
     return emit::render(kTypesModule, {{"Banner", kBanner}, {"Declarations", declarations}});
 }
 
-std::string render_context(std::string& scratch, const ContextModule& module,
-                           const std::string& types_module) {
-    const ir::ZolvaContext& context = *module.context;
-    std::span<const std::string_view> module_names(kContextModuleNames);
-    if (!context.params.empty()) module_names = module_names.first(2);
-    std::vector<std::string_view> outputs;
-    outputs.reserve(module.functions.size());
-    for (const auto* function : module.functions) outputs.push_back(function->output);
-    const Import type_import{types_module, unique_imports(outputs, module_names), true};
-    auto type_imports = [&](std::string& out) { render_import_block(out, {&type_import, 1}); };
-    auto members = [&](std::string& out) {
-        for (const auto* function : module.functions)
-            render_member(out, function->name, false,
-                          [&](std::string& line) { append_promised_type(line, *function, module_names); });
-    };
-    auto params = [&](std::string& out) {
-        for (const auto& [name, param] : context.params)
-            render_member(out, name, !param.required,
-                          [&](std::string& line) { line += ts_primitive(param.type); });
-    };
+void render_member_lines(std::string& out, const std::vector<MemberLine>& lines) {
+    for (const MemberLine& line : lines)
+        render_into(out, kMember, {{"Name", line.name}, {"Mark", line.mark}, {"Type", line.type}});
+}
+
+std::string render_context(const ContextModule& module) {
+    auto type_imports = [&](std::string& out) { render_import_block(out, {&module.type_import, 1}); };
+    auto members = [&](std::string& out) { render_member_lines(out, module.members); };
+    auto params = [&](std::string& out) { render_member_lines(out, module.params); };
     auto params_declaration = [&](std::string& out) {
-        if (context.params.empty())
+        if (module.params.empty())
             render_into(out, kNoContextParams, {{"ParamsType", module.names.params}});
         else
             render_into(out, kContextParams, {{"ParamsType", module.names.params}, {"Params", params}});
     };
-    auto literal = [&](std::string& out) { append_single_quoted(out, *module.name); };
-    return render_fitted(scratch, kContextModule,
-                         {{"Banner", kBanner},
-                          {"TypeImports", type_imports},
-                          {"Data", module.names.data},
-                          {"Members", members},
-                          {"ParamsDeclaration", params_declaration},
-                          {"Fetch", module.names.fetch},
-                          {"ParamsType", module.names.params},
-                          {"Name", literal}});
+    return emit::render(kContextModule, {{"Banner", kBanner},
+                                         {"TypeImports", type_imports},
+                                         {"Data", module.names.data},
+                                         {"Members", members},
+                                         {"ParamsDeclaration", params_declaration},
+                                         {"Fetch", module.names.fetch},
+                                         {"ParamsType", module.names.params},
+                                         {"Name", module.literal}});
 }
 
-std::string render_call(std::string& scratch, const CallModule& module, const std::string& types_module) {
-    const ir::ZolvaFunction& function = *module.function;
-    const std::string* named = ir::named_input(function);
-    std::span<const std::string_view> module_names(kCallModuleNames);
-    if (!std::holds_alternative<ir::function_input::Untyped>(function.input))
-        module_names = module_names.first(2);
-    std::array<std::string_view, 2> named_types{function.output, function.output};
-    if (named) named_types.front() = *named;
-    const Import type_import{types_module, unique_imports(named_types, module_names), true};
-    const bool takes_input = ir::takes_input(function);
-    auto type_imports = [&](std::string& out) { render_import_block(out, {&type_import, 1}); };
-    auto parameters = [&](std::string& out) {
-        if (!takes_input) return;
-        out += "args: ";
-        if (named)
-            append_local_type_name(out, *named, module_names);
-        else
-            out += kUntypedInput;
-    };
-    auto output = [&](std::string& out) { append_promised_type(out, function, module_names); };
-    auto literal = [&](std::string& out) { append_single_quoted(out, function.name); };
-    return render_fitted(scratch, kCallModule,
-                         {{"Banner", kBanner},
-                          {"TypeImports", type_imports},
-                          {"Call", module.call},
-                          {"Parameters", parameters},
-                          {"Output", output},
-                          {"Name", literal},
-                          {"Arguments", takes_input ? "args" : "{}"}});
+std::string render_call(const CallModule& module) {
+    auto type_imports = [&](std::string& out) { render_import_block(out, {&module.type_import, 1}); };
+    return emit::render(kCallModule, {{"Banner", kBanner},
+                                      {"TypeImports", type_imports},
+                                      {"Call", module.call},
+                                      {"Parameters", module.parameters},
+                                      {"Output", module.output},
+                                      {"Name", module.literal},
+                                      {"Arguments", module.arguments}});
 }
 
 // A part of the index: nothing without items, else its opening and a line per item.
@@ -512,17 +549,13 @@ std::string render_index(const Stage1View& view) {
                                        {"RuntimeNames", runtime_names}});
 }
 
-// The modules of the groups; their part of the view is dropped once they are rendered.
-void render_contexts(std::vector<EmittedFile>& files, std::string& scratch,
-                     std::vector<ContextModule> contexts, MembersByContext, const std::string& types_module) {
-    for (auto& module : contexts)
-        files.push_back({std::move(module.path), render_context(scratch, module, types_module)});
+// The modules of the groups and the calls; their part of the view is dropped once they are rendered.
+void render_contexts(std::vector<EmittedFile>& files, std::vector<ContextModule> contexts) {
+    for (auto& module : contexts) files.push_back({std::move(module.path), render_context(module)});
 }
 
-void render_calls(std::vector<EmittedFile>& files, std::string& scratch, std::vector<CallModule> calls,
-                  const std::string& types_module) {
-    for (auto& module : calls)
-        files.push_back({std::move(module.path), render_call(scratch, module, types_module)});
+void render_calls(std::vector<EmittedFile>& files, std::vector<CallModule> calls) {
+    for (auto& module : calls) files.push_back({std::move(module.path), render_call(module)});
 }
 
 // The two large modules are rendered first, while little else is held; every module's path moves from
@@ -532,9 +565,8 @@ std::vector<EmittedFile> render(const ir::ZolvaIR& ir, Stage1View view) {
     files.reserve(view.contexts.size() + view.calls.size() + 2);
     std::string index = render_index(view);
     files.push_back({"types.ts", render_types(ir, view.renames)});
-    std::string scratch;
-    render_contexts(files, scratch, std::move(view.contexts), std::move(view.members), view.types_module);
-    render_calls(files, scratch, std::move(view.calls), view.types_module);
+    render_contexts(files, std::move(view.contexts));
+    render_calls(files, std::move(view.calls));
     files.push_back({"index.ts", std::move(index)});
     return files;
 }
