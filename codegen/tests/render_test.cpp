@@ -45,16 +45,6 @@ interface T {
               "interface T {\n    a: X\n\n    b: Y\n    total = 1 +\n    2\n}\nend\n");
 }
 
-TEST(Render, FittedFilesOweNothingToTheBufferTheyWereRenderedIn) {
-    std::string scratch;
-    const std::string long_file = render_fitted(scratch, "{{Body}}\n", {{"Body", std::string(4000, 'x')}});
-    const std::string short_file = render_fitted(scratch, "type {{Name}} = X\n", {{"Name", "A"}});
-    EXPECT_EQ(long_file, std::string(4000, 'x') + "\n");
-    EXPECT_EQ(short_file, "type A = X\n");
-    EXPECT_LT(short_file.capacity(), 100u);
-    EXPECT_GE(scratch.capacity(), 4001u);
-}
-
 // A template and its fills that disagree are a bug of the emitter: the renderer stops in every build.
 TEST(RenderDeathTest, StopsOnATemplateThatDisagreesWithItsFills) {
     EXPECT_DEATH(render("{{Nmae}}", {{"Name", "x"}}), "template fault: unknown placeholder \\{\\{Nmae\\}\\}");

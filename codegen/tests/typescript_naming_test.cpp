@@ -139,30 +139,30 @@ TEST(CheckIdentifier, RefusesWhatCannotBeDeclaredNamingTheItem) {
     }
 }
 
-TEST(GroupNames, FormsEveryNameFromTheGroupsPascalForm) {
-    const GroupNames names = group_names("todo_list");
+TEST(AdapterGroupNames, FormsEveryNameFromTheGroupsPascalForm) {
+    const AdapterGroupNames names = adapter_group_names("todo_list");
     EXPECT_EQ(names.pascal, "TodoList");
     EXPECT_EQ(names.fetch, "fetchTodoListContext");
     EXPECT_EQ(names.data, "TodoListContextData");
     EXPECT_EQ(names.params, "TodoListContextParams");
-    EXPECT_EQ(names.hook, "useTodoListContext");
-    EXPECT_EQ(names.context, "TodoListCtx");
-    EXPECT_EQ(names.provider, "TodoListContext");
+    EXPECT_EQ(names.state_hook, "useTodoListContext");
+    EXPECT_EQ(names.context_object, "TodoListCtx");
+    EXPECT_EQ(names.provider_component, "TodoListContext");
     EXPECT_EQ(names.store, "createTodoListContext");
 }
 
-TEST(GroupNames, StageOnesNamesAreTheGroupsOwn) {
-    const ContextNames names = context_names("TodoList");
+TEST(AdapterGroupNames, StageOnesNamesAreTheGroupsOwn) {
+    const Stage1GroupNames names = stage1_group_names("TodoList");
     EXPECT_EQ(names.fetch, "fetchTodoListContext");
     EXPECT_EQ(names.data, "TodoListContextData");
     EXPECT_EQ(names.params, "TodoListContextParams");
 }
 
-TEST(GroupNames, GivesTheGlobalGroupsProviderItsOwnName) {
-    const GroupNames names = group_names("global");
-    EXPECT_EQ(names.provider, "GlobalContextProvider");
-    EXPECT_EQ(names.hook, "useGlobalContext");
-    EXPECT_EQ(names.context, "GlobalCtx");
+TEST(AdapterGroupNames, GivesTheGlobalGroupsProviderItsOwnName) {
+    const AdapterGroupNames names = adapter_group_names("global");
+    EXPECT_EQ(names.provider_component, "GlobalContextProvider");
+    EXPECT_EQ(names.state_hook, "useGlobalContext");
+    EXPECT_EQ(names.context_object, "GlobalCtx");
 }
 
 TEST(CallNames, FormsTheCallFunctionAndItsHook) {

@@ -65,20 +65,6 @@ void append_named(std::string& text, std::string_view kind, std::string_view nam
 
 }  // namespace
 
-Claims claims_for(const ir::ZolvaIR& ir) {
-    std::size_t names =
-        16 + ir.types.size() + ir.channels.size() + 4 * (ir.functions.size() + ir.contexts.size());
-    for (const auto& [name, type] : ir.types) {
-        if (const auto* body = std::get_if<ir::body::Struct>(&type.value)) names += body->fields.size();
-        if (const auto* body = std::get_if<ir::body::Enum>(&type.value)) names += body->values.size();
-    }
-    for (const auto& [name, group] : ir.contexts) names += group.params.size();
-    Claims claims;
-    claims.identifiers.reserve(names);
-    claims.files.reserve(16 + ir.functions.size() + ir.contexts.size());
-    return claims;
-}
-
 std::string describe(const Item& item) {
     std::string text;
     append_named(text, item.kind, item.name);

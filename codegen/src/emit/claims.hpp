@@ -46,10 +46,6 @@ struct Claims {
     std::string key;                 // the key being looked up
 };
 
-// Claims with room for every name a target may give out for the model, so that the maps never grow
-// while a large model is checked.
-Claims claims_for(const ir::ZolvaIR& ir);
-
 // The longest name of a file or folder that Linux file systems take (NAME_MAX).
 inline constexpr std::size_t kLongestFileName = 255;
 

@@ -145,23 +145,9 @@ void render_into(std::string& out, std::string_view template_text, Substitutions
 }
 
 std::string render(std::string_view template_text, Substitutions values) {
-    std::size_t size = template_text.size();
-    for (const Fill& value : values)
-        if (const auto* text = std::get_if<std::string_view>(&value.value)) size += text->size();
-    return render_in_room(size, template_text, values);
-}
-
-std::string render_in_room(std::size_t room, std::string_view template_text, Substitutions values) {
     std::string out;
-    out.reserve(room);
     render_into(out, template_text, values);
     return out;
-}
-
-std::string render_fitted(std::string& scratch, std::string_view template_text, Substitutions values) {
-    scratch.clear();
-    render_into(scratch, template_text, values);
-    return scratch;
 }
 
 }  // namespace zolva::emit

@@ -43,13 +43,7 @@ using Substitutions = std::initializer_list<Fill>;
 // and every fill a placeholder: anything else is a bug that stops the program in every build.
 // A one-line template written once for each of many items is better cut ahead: see InlineTemplate.
 std::string render(std::string_view template_text, Substitutions values);
-// The same in room reserved for `room` bytes: a large module given a good estimate of its size is written
-// without growing, which would hold it twice.
-std::string render_in_room(std::size_t room, std::string_view template_text, Substitutions values);
 void render_into(std::string& out, std::string_view template_text, Substitutions values);
-// Renders into `scratch`, reused from file to file, and returns a copy of just its length: one of
-// thousands of small files keeps no room it does not use.
-std::string render_fitted(std::string& scratch, std::string_view template_text, Substitutions values);
 
 using zolva::join;
 

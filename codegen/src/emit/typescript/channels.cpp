@@ -268,10 +268,9 @@ void render_registry_entry(std::string& out, const ChannelView& view) {
 // The declarations, with an empty line between two.
 void render_declarations(std::string& out, const ChannelsView& view) {
     if (view.declarations.empty()) out += kNoDeclarations;
-    for (std::size_t i = 0; i < view.declarations.size(); ++i) {
-        if (i) out += '\n';
-        render_declaration(out, view.declarations[i].first, *view.declarations[i].second, view.renames);
-    }
+    join_into(out, view.declarations, "\n", [&](std::string& text, const auto& declaration) {
+        render_declaration(text, declaration.first, *declaration.second, view.renames);
+    });
 }
 
 std::string render_types_module(const ChannelsView& view) {

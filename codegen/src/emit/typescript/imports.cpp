@@ -16,16 +16,9 @@ import {{Type}}{
 } from {{Module}}
 )ts";
 
-// What a name takes besides itself: ", ", or ",\n" and an indent of four.
-constexpr std::size_t kNameSeparatorSize = 6;
-
 void render_import(std::string& out, const Import& import) {
     auto names = [&](std::string& text) {
-        const std::string_view separator = import.spread ? ",\n" : ", ";
-        for (std::size_t i = 0; i < import.names.size(); ++i) {
-            if (i) text += separator;
-            text += import.names[i];
-        }
+        join_into(text, import.names, import.spread ? ",\n" : ", ");
         if (import.spread) text += ',';
     };
     render_into(out, import.spread ? kSpreadImport : kImportLine,
@@ -39,15 +32,6 @@ void render_import_block(std::string& out, std::span<const Import> imports) {
     for (const Import& import : imports)
         if (!import.names.empty()) render_import(out, import);
     if (out.size() != start) out += '\n';
-}
-
-std::size_t import_block_size(std::span<const Import> imports) {
-    std::size_t size = 1;
-    for (const Import& import : imports) {
-        size += kSpreadImport.size() + import.module.size();
-        for (const std::string& name : import.names) size += name.size() + kNameSeparatorSize;
-    }
-    return size;
 }
 
 std::string_view local_name(std::string_view specifier) {

@@ -18,8 +18,6 @@ struct Import {
 // The statements that have names, one after the other, and the empty line that closes the block; nothing
 // when none has names.
 void render_import_block(std::string& out, std::span<const Import> imports);
-// A little more than the block takes.
-std::size_t import_block_size(std::span<const Import> imports);
 
 // The name a specifier declares in the module: "Local" of "type Name as Local".
 std::string_view local_name(std::string_view specifier);

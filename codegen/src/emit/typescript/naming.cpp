@@ -138,7 +138,7 @@ Result<TypeRenames> declared_type_renames(std::span<const std::string_view> name
     return renames;
 }
 
-ContextNames context_names(std::string_view pascal) {
+Stage1GroupNames stage1_group_names(std::string_view pascal) {
     std::string fetch, data, params;
     fetch.append("fetch").append(pascal).append("Context");
     data.append(pascal).append("ContextData");
@@ -146,9 +146,9 @@ ContextNames context_names(std::string_view pascal) {
     return {std::move(fetch), std::move(data), std::move(params)};
 }
 
-GroupNames group_names(std::string_view group) {
+AdapterGroupNames adapter_group_names(std::string_view group) {
     const std::string pascal = pascal_case(group);
-    auto [fetch, data, params] = context_names(pascal);
+    auto [fetch, data, params] = stage1_group_names(pascal);
     return {pascal,
             std::move(fetch),
             std::move(data),

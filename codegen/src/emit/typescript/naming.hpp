@@ -60,25 +60,26 @@ Result<TypeRenames> declared_type_renames(std::span<const std::string_view> name
 inline constexpr std::string_view kGlobalGroup = "global";
 
 // The names stage 1 exports for a context group, from the group's Pascal form.
-struct ContextNames {
+struct Stage1GroupNames {
     std::string fetch;   // fetch<G>Context
     std::string data;    // <G>ContextData
     std::string params;  // <G>ContextParams
 };
-ContextNames context_names(std::string_view pascal);
+Stage1GroupNames stage1_group_names(std::string_view pascal);
 
-// Every name the TypeScript output forms from a context group's name, formed here only.
-struct GroupNames {
-    std::string pascal;    // the group's Pascal form, as headings show it
-    std::string fetch;     // fetch<G>Context, stage 1's fetch function
-    std::string data;      // <G>ContextData
-    std::string params;    // <G>ContextParams
-    std::string hook;      // use<G>Context: React's state hook, Vue's composable
-    std::string context;   // <G>Ctx, React's context object
-    std::string provider;  // React's provider: <G>Context, or GlobalContextProvider for the global group
-    std::string store;     // create<G>Context, Svelte's store factory
+// Every name the framework adapters use for a context group: stage 1's that they import and their own,
+// formed here only.
+struct AdapterGroupNames {
+    std::string pascal;              // the group's Pascal form, as headings show it
+    std::string fetch;               // fetch<G>Context, stage 1's fetch function
+    std::string data;                // <G>ContextData
+    std::string params;              // <G>ContextParams
+    std::string state_hook;          // use<G>Context: React's state hook, Vue's composable
+    std::string context_object;      // <G>Ctx, React's context object
+    std::string provider_component;  // <G>Context, or GlobalContextProvider for the global group
+    std::string store;               // create<G>Context, Svelte's store factory
 };
-GroupNames group_names(std::string_view group);
+AdapterGroupNames adapter_group_names(std::string_view group);
 
 // The names formed from a function's camel form.
 struct CallNames {

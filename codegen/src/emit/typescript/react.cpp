@@ -10,7 +10,7 @@
 #include "emit/render.hpp"
 #include "emit/selection.hpp"
 #include "emit/target.hpp"
-#include "emit/typescript/adapter_view.hpp"
+#include "emit/typescript/adapter_parts.hpp"
 #include "emit/typescript/imports.hpp"
 #include "emit/typescript/naming.hpp"
 
@@ -298,7 +298,7 @@ struct MutationHookView {
 };
 
 struct GroupView {
-    GroupNames names;
+    AdapterGroupNames names;
     std::vector<ValueHook> hooks;
     std::string name;             // a string literal
     std::string rest;             // ", ...params", or nothing without parameters
@@ -334,7 +334,7 @@ bool is_used(UsedBy used_by, bool has_groups, bool has_calls) {
 
 Import used_imports(std::string_view module, std::span<const ModuleImport> imports, bool has_groups,
                     bool has_calls) {
-    Import used{std::string(module), {}, false, true};
+    Import used{.module = std::string(module), .names = {}, .spread = true};
     for (const auto& import : imports)
         if (is_used(import.used_by, has_groups, has_calls)) used.names.emplace_back(import.specifier);
     return used;
@@ -412,7 +412,8 @@ void add_value_hooks(std::vector<ExportedName>& names, std::span<const ir::Zolva
 
 void add_group_names(std::vector<ExportedName>& names, const GroupRecord& group) {
     const Item owner{"context group", group.name};
-    for (const std::string* identifier : {&group.names.context, &group.names.provider, &group.names.hook})
+    for (const std::string* identifier :
+         {&group.names.context_object, &group.names.provider_component, &group.names.state_hook})
         names.push_back({*identifier, owner});
     add_value_hooks(names, group.members);
 }
@@ -447,19 +448,19 @@ void render_value_hooks(std::string& out, const GroupView& group) {
                     {{"Hook", hook.hook},
                      {"Output", hook.output},
                      {"Slot", hook.slot},
-                     {"StateHook", group.names.hook}});
+                     {"StateHook", group.names.state_hook}});
 }
 
 void render_global_group(std::string& out, const GroupView& group) {
     auto value_hooks = [&](std::string& text) { render_value_hooks(text, group); };
     render_into(out, kGlobalSection,
                 {{"G", group.names.pascal},
-                 {"Ctx", group.names.context},
+                 {"Ctx", group.names.context_object},
                  {"Data", group.names.data},
-                 {"Provider", group.names.provider},
+                 {"Provider", group.names.provider_component},
                  {"Group", group.name},
                  {"Fetch", group.names.fetch},
-                 {"Hook", group.names.hook},
+                 {"Hook", group.names.state_hook},
                  {"ValueHooks", value_hooks}});
 }
 
@@ -467,16 +468,16 @@ void render_group(std::string& out, const GroupView& group) {
     auto value_hooks = [&](std::string& text) { render_value_hooks(text, group); };
     render_into(out, kGroupSection,
                 {{"G", group.names.pascal},
-                 {"Ctx", group.names.context},
+                 {"Ctx", group.names.context_object},
                  {"Data", group.names.data},
-                 {"Provider", group.names.provider},
+                 {"Provider", group.names.provider_component},
                  {"Rest", group.rest},
                  {"Props", group.props},
                  {"Group", group.name},
                  {"Registered", group.registered},
                  {"Fetch", group.names.fetch},
                  {"Fetched", group.fetched},
-                 {"Hook", group.names.hook},
+                 {"Hook", group.names.state_hook},
                  {"ValueHooks", value_hooks}});
 }
 
@@ -488,32 +489,7 @@ void render_root(std::string& out, const ReactView& view) {
     if (view.global.empty())
         out += kRootWithoutGlobal;
     else
-        render_into(out, kRootWithGlobal, {{"Provider", view.global.front().names.provider}});
-}
-
-// A little more than a group's section takes: the longer template whole, every name three times at most.
-std::size_t estimated_size(const GroupView& group) {
-    const GroupNames& names = group.names;
-    std::size_t size =
-        std::max(kGlobalSection.size(), kGroupSection.size()) +
-        3 * (names.pascal.size() + names.data.size() + names.hook.size() + names.context.size() +
-             names.provider.size() + names.fetch.size() + group.name.size() + group.rest.size() +
-             group.props.size() + group.registered.size() + group.fetched.size());
-    for (const auto& hook : group.hooks)
-        size +=
-            kValueHook.size() + hook.hook.size() + hook.output.size() + hook.slot.size() + names.hook.size();
-    return size;
-}
-
-// A little more than the module takes, so that its text is allocated once.
-std::size_t estimated_size(const ReactView& view) {
-    std::size_t size = kModule.size() + kBanner.size() + kSubscription.size() + kMutation.size() +
-                       import_block_size(view.imports) + import_block_size({&view.index_import, 1});
-    for (const auto* groups : {&view.global, &view.groups})
-        for (const auto& group : *groups) size += estimated_size(group);
-    for (const auto& call : view.calls)
-        size += call.text.size() + call.names.hook.size() + 3 * call.names.call.size();
-    return size;
+        render_into(out, kRootWithGlobal, {{"Provider", view.global.front().names.provider_component}});
 }
 
 std::string render(const ReactView& view) {
@@ -535,16 +511,15 @@ std::string render(const ReactView& view) {
         for (const auto& call : view.calls) render_mutation_hook(out, call);
     };
     auto root = [&](std::string& out) { render_root(out, view); };
-    return render_in_room(estimated_size(view), kModule,
-                          {{"Banner", kBanner},
-                           {"Imports", imports},
-                           {"IndexImport", index},
-                           {"Subscription", subscription},
-                           {"Mutation", mutation},
-                           {"GlobalGroup", global_group},
-                           {"Groups", groups},
-                           {"MutationHooks", mutation_hooks},
-                           {"Root", root}});
+    return emit::render(kModule, {{"Banner", kBanner},
+                                  {"Imports", imports},
+                                  {"IndexImport", index},
+                                  {"Subscription", subscription},
+                                  {"Mutation", mutation},
+                                  {"GlobalGroup", global_group},
+                                  {"Groups", groups},
+                                  {"MutationHooks", mutation_hooks},
+                                  {"Root", root}});
 }
 
 constexpr std::string_view kOwnedPaths[]{"react.tsx"};

@@ -152,7 +152,7 @@ constexpr std::string_view kUntypedInput = "Record<string, unknown>";
 constexpr std::array<std::string_view, 3> kContextModuleNames{"Promise", "zolvaFetch", "Record"};
 constexpr std::array<std::string_view, 3> kCallModuleNames{"Promise", "zolvaCall", "Record"};
 
-using ContextRecord = GroupPlan<ContextNames>;
+using ContextRecord = GroupPlan<Stage1GroupNames>;
 using CallRecord = CallPlan<CallNames>;
 
 // A member line of an interface: its property name, "?" when it may be left out, and its type.
@@ -168,7 +168,7 @@ constexpr std::string_view kOptional = "?";
 // A context group's module. The path moves into the emitted file.
 struct ContextModule {
     std::string path;
-    ContextNames names;
+    Stage1GroupNames names;
     std::string literal;  // the group's name as a string literal
     Import type_import;
     std::vector<MemberLine> members;
@@ -348,7 +348,7 @@ CallModule plan_call_module(const CallRecord& call, const std::string& types_mod
 Result<void> plan_contexts(const ir::ZolvaIR& ir, Claims& claims, Stage1View& view) {
     const MembersByContext members = members_by_context(ir.functions);
     const auto groups = group_plans(ir, members, [](const std::string& name, const auto&, auto) {
-        return context_names(pascal_case(name));
+        return stage1_group_names(pascal_case(name));
     });
     view.contexts.reserve(groups.size());
     for (const ContextRecord& group : groups) {

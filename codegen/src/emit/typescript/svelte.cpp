@@ -7,7 +7,7 @@
 #include "emit/claims.hpp"
 #include "emit/render.hpp"
 #include "emit/target.hpp"
-#include "emit/typescript/adapter_view.hpp"
+#include "emit/typescript/adapter_parts.hpp"
 #include "emit/typescript/imports.hpp"
 #include "emit/typescript/naming.hpp"
 
@@ -62,7 +62,7 @@ std::vector<Import> runtime_imports() {
 }
 
 struct StoreView {
-    GroupNames names;
+    AdapterGroupNames names;
     std::string name;         // a string literal
     std::string_view params;  // the expression passed to the registry and the fetch function
     std::string param_decl;   // "params: <G>ContextParams", or nothing for a group without parameters
@@ -133,19 +133,6 @@ void render_store_factory(std::string& out, const StoreView& store) {
                  {"Fetch", store.names.fetch}});
 }
 
-// A little more than the module takes, so that its text is allocated once: every template whole and
-// every name as often as it is written.
-std::size_t estimated_size(const SvelteView& view) {
-    std::size_t size = kModule.size() + kBanner.size() + import_block_size(view.runtime_imports) +
-                       import_block_size({&view.index_import, 1});
-    for (const auto& store : view.stores)
-        size += kStoreFactory.size() + store.names.store.size() + store.param_decl.size() +
-                store.names.data.size() + store.name.size() + 2 * store.params.size() +
-                store.names.fetch.size();
-    for (const auto& call : view.calls) size += kCallReexport.size() + call.size() + view.index.size();
-    return size;
-}
-
 std::string render(const SvelteView& view) {
     auto runtime_imports = [&](std::string& out) { render_import_block(out, view.runtime_imports); };
     auto index_import = [&](std::string& out) { render_import_block(out, {&view.index_import, 1}); };
@@ -156,12 +143,11 @@ std::string render(const SvelteView& view) {
         for (const auto& call : view.calls)
             render_into(out, kCallReexport, {{"Call", call}, {"Index", view.index}});
     };
-    return render_in_room(estimated_size(view), kModule,
-                          {{"Banner", kBanner},
-                           {"RuntimeImports", runtime_imports},
-                           {"IndexImport", index_import},
-                           {"StoreFactories", store_factories},
-                           {"CallReexports", call_reexports}});
+    return emit::render(kModule, {{"Banner", kBanner},
+                                  {"RuntimeImports", runtime_imports},
+                                  {"IndexImport", index_import},
+                                  {"StoreFactories", store_factories},
+                                  {"CallReexports", call_reexports}});
 }
 
 constexpr std::string_view kOwnedPaths[]{"svelte.ts"};

@@ -3,6 +3,8 @@
 #include <utility>
 #include <variant>
 
+#include "join.hpp"
+
 namespace zolva::emit::typescript {
 
 namespace {
@@ -24,10 +26,9 @@ struct AlternativesTest {
 
 void append_union(std::string& out, const std::vector<ir::TypeShape>& members, const TypeRenames& renames) {
     if (members.empty()) out += kNoAlternatives;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (i) out += kAlternativeSeparator;
-        append_type_expression(out, members[i], renames);
-    }
+    join_into(out, members, kAlternativeSeparator, [&](std::string& text, const ir::TypeShape& member) {
+        append_type_expression(text, member, renames);
+    });
 }
 
 struct ShapeWriter {
@@ -79,10 +80,8 @@ void append_list_type(std::string& out, const ir::TypeShape& element, const Type
 
 void append_enum_type(std::string& out, const std::vector<std::string>& values) {
     if (values.empty()) out += kNoAlternatives;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i) out += kAlternativeSeparator;
-        out += double_quoted(values[i]);
-    }
+    join_into(out, values, kAlternativeSeparator,
+              [](std::string& text, const std::string& value) { text += double_quoted(value); });
 }
 
 }  // namespace zolva::emit::typescript

@@ -10,7 +10,7 @@
 #include "emit/render.hpp"
 #include "emit/selection.hpp"
 #include "emit/target.hpp"
-#include "emit/typescript/adapter_view.hpp"
+#include "emit/typescript/adapter_parts.hpp"
 #include "emit/typescript/imports.hpp"
 #include "emit/typescript/naming.hpp"
 
@@ -137,7 +137,7 @@ struct MemberValue {
 };
 
 struct ComposableView {
-    GroupNames names;
+    AdapterGroupNames names;
     std::vector<MemberValue> members;
     std::string name;  // a string literal
     bool has_params = false;
@@ -255,7 +255,7 @@ Result<void> claim_member_keys(const GroupRecord& group, Claims& claims) {
         if (std::find(kComposableMembers.begin(), kComposableMembers.end(), function->camel) !=
             kComposableMembers.end())
             return std::unexpected(illegal_name(owner, function->camel));
-        if (auto claimed = claim_identifier(claims, group.names.hook, function->camel, owner); !claimed)
+        if (auto claimed = claim_identifier(claims, group.names.state_hook, function->camel, owner); !claimed)
             return claimed;
     }
     return {};
@@ -265,7 +265,7 @@ Result<void> claim_member_keys(const GroupRecord& group, Claims& claims) {
 std::vector<ExportedName> exported_names(const AdapterSelection& selection) {
     std::vector<ExportedName> names;
     for (const GroupRecord& group : selection.groups)
-        names.push_back({group.names.hook, {"context group", group.name}});
+        names.push_back({group.names.state_hook, {"context group", group.name}});
     for (const CallRecord& call : selection.calls)
         names.push_back({call.names.hook, {"function", call.function.name}});
     return names;
@@ -299,7 +299,7 @@ void render_composable(std::string& out, const ComposableView& view) {
         if (view.has_params) render_into(text, kFollow, {});
     };
     render_into(out, kComposable,
-                {{"Hook", view.names.hook},
+                {{"Hook", view.names.state_hook},
                  {"ParamDecl", view.param_decl},
                  {"Data", view.names.data},
                  {"Params", view.names.params},
@@ -319,26 +319,6 @@ void render_mutation(std::string& out, const MutationView& view) {
                  {"Args", view.args}});
 }
 
-// A little more than the module takes, so that its text is allocated once: every template whole, its
-// placeholders standing for the indents, and every name as often as it is written.
-std::size_t estimated_size(const VueView& view) {
-    std::size_t size = kModule.size() + kBanner.size() + kSameParams.size() +
-                       import_block_size(view.runtime_imports) + import_block_size({&view.index_import, 1});
-    for (const auto& composable : view.composables) {
-        const GroupNames& names = composable.names;
-        size += kComposable.size() + kFollow.size() + names.hook.size() + composable.param_decl.size() +
-                names.data.size() +
-                2 * (names.params.size() + composable.name.size() + names.fetch.size() +
-                     composable.current.size());
-        for (const auto& member : composable.members)
-            size += kMemberValue.size() + member.camel.size() + member.slot.size() + member.output.size();
-    }
-    for (const auto& mutation : view.mutations)
-        size += kMutation.size() + mutation.names.hook.size() + mutation.arg_decl.size() +
-                mutation.names.call.size() + mutation.args.size();
-    return size;
-}
-
 std::string render(const VueView& view) {
     auto runtime_imports = [&](std::string& out) { render_import_block(out, view.runtime_imports); };
     auto index_import = [&](std::string& out) { render_import_block(out, {&view.index_import, 1}); };
@@ -351,13 +331,12 @@ std::string render(const VueView& view) {
     auto mutation_composables = [&](std::string& out) {
         for (const auto& mutation : view.mutations) render_mutation(out, mutation);
     };
-    return render_in_room(estimated_size(view), kModule,
-                          {{"Banner", kBanner},
-                           {"RuntimeImports", runtime_imports},
-                           {"IndexImport", index_import},
-                           {"SameParams", same_params},
-                           {"Composables", composables},
-                           {"MutationComposables", mutation_composables}});
+    return emit::render(kModule, {{"Banner", kBanner},
+                                  {"RuntimeImports", runtime_imports},
+                                  {"IndexImport", index_import},
+                                  {"SameParams", same_params},
+                                  {"Composables", composables},
+                                  {"MutationComposables", mutation_composables}});
 }
 
 constexpr std::string_view kOwnedPaths[]{"vue.ts"};

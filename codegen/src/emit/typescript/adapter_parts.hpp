@@ -13,10 +13,11 @@
 #include "error.hpp"
 #include "ir.hpp"
 
-// What the React, Vue and Svelte adapters select from the model, decided in one place.
+// What the React, Vue and Svelte adapters share: the records they read, the index import, the export
+// claims and the target that plans and renders one module.
 namespace zolva::emit::typescript {
 
-using GroupRecord = GroupPlan<GroupNames>;
+using GroupRecord = GroupPlan<AdapterGroupNames>;
 // A function that gets a mutation hook (React, Vue) or a call re-export (Svelte).
 using CallRecord = CallPlan<CallNames>;
 

@@ -1,4 +1,4 @@
-#include "emit/typescript/adapter_view.hpp"
+#include "emit/typescript/adapter_parts.hpp"
 
 #include <algorithm>
 #include <unordered_set>
@@ -34,8 +34,9 @@ Result<void> check_own_parts(const ExportedName& name, std::span<const OwnPart> 
 
 AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir) {
     AdapterSelection selection{members_by_context(ir.functions), {}, {}, {}};
-    selection.groups = group_plans(
-        ir, selection.members, [](const std::string& name, const auto&, auto) { return group_names(name); });
+    selection.groups = group_plans(ir, selection.members, [](const std::string& name, const auto&, auto) {
+        return adapter_group_names(name);
+    });
     selection.calls =
         call_plans(ir, [](const ir::ZolvaFunction& function) { return call_names(function.camel); });
     selection.written_calls = affecting_first(selection.calls);
