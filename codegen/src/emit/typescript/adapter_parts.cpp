@@ -33,7 +33,8 @@ Result<void> check_own_parts(const ExportedName& name, std::span<const OwnPart> 
 }  // namespace
 
 AdapterSelection select_adapter_parts(const ir::ZolvaIR& ir) {
-    AdapterSelection selection{members_by_context(ir.functions), {}, {}, {}};
+    AdapterSelection selection;
+    selection.members = members_by_context(ir.functions);
     selection.groups = group_plans(ir, selection.members, [](const std::string& name, const auto&, auto) {
         return adapter_group_names(name);
     });

@@ -21,8 +21,14 @@ using GroupRecord = GroupPlan<AdapterGroupNames>;
 // A function that gets a mutation hook (React, Vue) or a call re-export (Svelte).
 using CallRecord = CallPlan<CallNames>;
 
+// The groups' spans view `members` and `written_calls` points into `calls`: a moved selection keeps
+// both, a copy would view the original.
 struct AdapterSelection {
-    MembersByContext members;         // what the groups' member spans view
+    AdapterSelection() = default;
+    AdapterSelection(AdapterSelection&&) = default;
+    AdapterSelection(const AdapterSelection&) = delete;
+
+    MembersByContext members;
     std::vector<GroupRecord> groups;  // in map order
     std::vector<CallRecord> calls;    // in document order
     // The calls as the modules write them: those that affect a group first, each part in document order.
