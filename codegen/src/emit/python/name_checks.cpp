@@ -148,7 +148,7 @@ Result<void> claim_method(Claims& claims, const std::string& method, const Item&
     return claim_identifier(claims, client_scope(), method, owner_item);
 }
 
-Result<void> claim_group(Claims& claims, const GroupNames& names, const Item& group_item) {
+Result<void> claim_group(Claims& claims, const ClientGroupNames& names, const Item& group_item) {
     if (auto fetch = claim_method(claims, names.fetch, group_item); !fetch) return fetch;
     if (auto subscribe = claim_method(claims, names.subscribe, group_item); !subscribe) return subscribe;
     if (auto legal = check_legal_name(names.data, group_item); !legal) return legal;

@@ -115,12 +115,12 @@ TypeNames type_names(std::string_view name, const ir::NamedType& type) {
     return names;
 }
 
-GroupNames group_names(const std::string& name, const ir::ZolvaContext& group,
-                       std::span<const ir::ZolvaFunction* const> members) {
+ClientGroupNames group_names(const std::string& name, const ir::ZolvaContext& group,
+                             std::span<const ir::ZolvaFunction* const> members) {
     const std::string snake = cased_nfkc(name, snake_case);
-    GroupNames names{.data = cased_nfkc(name, pascal_case) + "ContextData",
-                     .fetch = "fetch_" + snake + "_context",
-                     .subscribe = "subscribe_" + snake + "_context"};
+    ClientGroupNames names{.data = cased_nfkc(name, pascal_case) + "ContextData",
+                           .fetch = "fetch_" + snake + "_context",
+                           .subscribe = "subscribe_" + snake + "_context"};
     names.params.reserve(group.params.size());
     for (const auto& [param_name, param] : group.params)
         names.params.push_back({param_name, param, python_ident(param_name)});

@@ -93,7 +93,7 @@ struct MemberName {
 };
 
 // What the client names after a context group.
-struct GroupNames {
+struct ClientGroupNames {
     std::string data;                      // the class of its fetched data
     std::string fetch;                     // the client's method that fetches it
     std::string subscribe;                 // the client's method that subscribes to it
@@ -102,8 +102,8 @@ struct GroupNames {
     bool renamed = false;                  // a member's identifier is not its wire name
 };
 
-GroupNames group_names(const std::string& name, const ir::ZolvaContext& group,
-                       std::span<const ir::ZolvaFunction* const> members);
+ClientGroupNames group_names(const std::string& name, const ir::ZolvaContext& group,
+                             std::span<const ir::ZolvaFunction* const> members);
 
 // What the client names after a function outside every group.
 struct CallNames {

@@ -12,7 +12,7 @@ namespace zolva::emit::python {
 
 // The package's records: one per named type, context group and call method, each with its names.
 using TypePlan = emit::TypePlan<TypeNames>;
-using GroupPlan = emit::GroupPlan<GroupNames>;
+using GroupPlan = emit::GroupPlan<ClientGroupNames>;
 using CallPlan = emit::CallPlan<CallNames>;
 
 // Every record of the model, made once; the checks, the import lists and the modules' views read these.

@@ -114,7 +114,7 @@ constexpr std::string_view kDefaultName = "Default";
 constexpr StdNames kPlainNames;
 
 // The crate's records: one per context group and per call module, with their names.
-using GroupPlan = emit::GroupPlan<GroupNames>;
+using GroupPlan = emit::GroupPlan<GroupModuleNames>;
 using CallPlan = emit::CallPlan<CallNames>;
 
 // The group and function names appear in string literals and format strings, escaped for each.
@@ -297,7 +297,7 @@ Result<void> plan_param_members(ContextView& view, const ir::ZolvaContext& group
 }
 
 // The module's own names: its file, its structs and its fetch function.
-Result<void> claim_context_names(const GroupNames& names, const Item& group_item, Claims& claims) {
+Result<void> claim_context_names(const GroupModuleNames& names, const Item& group_item, Claims& claims) {
     if (auto checked = check_stem(names.stem, group_item); !checked) return checked;
     if (auto claimed = claim_file(claims, names.path, group_item); !claimed) return claimed;
     if (auto checked = check_identifier(names.fetch, group_item); !checked) return checked;

@@ -243,7 +243,7 @@ std::string concat(std::initializer_list<std::string_view> parts) {
 
 }  // namespace
 
-GroupNames group_names(std::string_view group) {
+GroupModuleNames group_names(std::string_view group) {
     const std::string pascal = pascal_case(group);
     std::string stem = module_stem(group);
     std::string path = concat({"src/contexts/", stem, ".rs"});

@@ -72,14 +72,14 @@ std::string is_none_path(const StdNames& names);
 constexpr std::string_view kTypesPath = "src/types.rs";
 
 // A context group's module and what it declares.
-struct GroupNames {
+struct GroupModuleNames {
     std::string stem;    // the module's name
     std::string path;    // src/contexts/<stem>.rs
     std::string data;    // <Group>ContextData
     std::string params;  // <Group>ContextParams
     std::string fetch;   // fetch_<group>_context
 };
-GroupNames group_names(std::string_view group);
+GroupModuleNames group_names(std::string_view group);
 
 // A function's call module and its function.
 struct CallNames {
