@@ -99,8 +99,7 @@ struct ChannelView {
 using DeclaredType = std::pair<std::string_view, const ir::NamedType*>;
 
 struct ChannelsView {
-    std::vector<DeclaredType> declarations;
-    TypeRenames renames;
+    std::vector<DeclarationView> declarations;
     std::vector<ChannelView> channels;
     Import types_import;  // into the hooks module
 };
@@ -192,13 +191,14 @@ std::vector<DeclaredType> declared_types(const ir::ZolvaIR& ir, const std::vecto
 
 Result<void> plan_declarations(const ir::ZolvaIR& ir, const std::vector<std::string_view>& names,
                                ChannelsView& view) {
-    view.declarations = declared_types(ir, names);
+    const std::vector<DeclaredType> declared = declared_types(ir, names);
     std::vector<std::string_view> declared_names;
-    declared_names.reserve(view.declarations.size());
-    for (auto [name, type] : view.declarations) declared_names.push_back(name);
+    declared_names.reserve(declared.size());
+    for (auto [name, type] : declared) declared_names.push_back(name);
     auto renames = declared_type_renames(declared_names, "channels.ts");
     if (!renames) return pass_on(renames);
-    view.renames = std::move(*renames);
+    view.declarations.reserve(declared.size());
+    for (auto [name, type] : declared) view.declarations.push_back(plan_declaration(name, *type, *renames));
     return {};
 }
 
@@ -268,8 +268,8 @@ void render_registry_entry(std::string& out, const ChannelView& view) {
 // The declarations, with an empty line between two.
 void render_declarations(std::string& out, const ChannelsView& view) {
     if (view.declarations.empty()) out += kNoDeclarations;
-    join_into(out, view.declarations, "\n", [&](std::string& text, const auto& declaration) {
-        render_declaration(text, declaration.first, *declaration.second, view.renames);
+    join_into(out, view.declarations, "\n", [](std::string& text, const DeclarationView& declaration) {
+        render_declaration(text, declaration);
     });
 }
 

@@ -155,16 +155,6 @@ constexpr std::array<std::string_view, 3> kCallModuleNames{"Promise", "zolvaCall
 using ContextRecord = GroupPlan<Stage1GroupNames>;
 using CallRecord = CallPlan<CallNames>;
 
-// A member line of an interface: its property name, "?" when it may be left out, and its type.
-struct MemberLine {
-    std::string name;
-    std::string_view mark;
-    std::string type;
-};
-
-constexpr std::string_view kRequired = "";
-constexpr std::string_view kOptional = "?";
-
 // A context group's module. The path moves into the emitted file.
 struct ContextModule {
     std::string path;
@@ -186,9 +176,10 @@ struct CallModule {
     std::string_view arguments;  // what the runtime's call receives
 };
 
-// The names stage 1 gives out, checked; the types module is rendered from the model.
+// The names stage 1 gives out, checked, and every module's text planned.
 struct Stage1View {
     TypeRenames renames;
+    std::vector<DeclarationView> declarations;  // the types module's, in the model's order
     std::vector<ContextModule> contexts;
     std::vector<CallModule> calls;
     bool default_type = false;  // a type is named "default"
@@ -392,6 +383,9 @@ Result<Stage1View> plan(const ir::ZolvaIR& ir, const config::Config& config) {
     if (auto planned = plan_calls(ir, claims, view); !planned) return pass_on(planned);
     view.default_type = ir.types.contains("default");
     plan_adapters(config, view);
+    view.declarations.reserve(ir.types.size());
+    for (const auto& [name, type] : ir.types)
+        view.declarations.push_back(plan_declaration(name, type, view.renames));
     return view;
 }
 
@@ -406,55 +400,29 @@ void append_declared_type(std::string& out, const ir::NamedType& type, const Typ
         append_enum_type(out, std::get<ir::body::Enum>(type.value).values);
 }
 
-// A member line: its name is written as a property name, its type by `write_type`.
-template <typename WriteType>
-void render_member(std::string& out, std::string_view name, std::string_view mark,
-                   const WriteType& write_type) {
-    auto property = [&](std::string& text) { append_property_name(text, name); };
-    render_into(out, kMember, {{"Name", property}, {"Mark", mark}, {"Type", write_type}});
-}
+void render_member_lines(std::string& out, const std::vector<MemberLine>& lines);
 
-// How a type is declared: under its name and exported, or under its local name.
-struct DeclaredAs {
-    std::string_view export_prefix;  // "export ", or nothing when declared under a local name
-    std::string_view name;           // the local name
-    std::string_view exported_as;    // the type's own name when it is not the local name, else empty
-};
-
-DeclaredAs declared_as(std::string_view name, const TypeRenames& renames) {
-    auto renamed = renames.find(name);
-    if (renamed == renames.end()) return {"export ", name, {}};
-    return {{}, renamed->second, name};
-}
-
-void render_declaration_body(std::string& out, const DeclaredAs& declared, const ir::NamedType& type,
-                             const TypeRenames& renames) {
-    const auto* body = std::get_if<ir::body::Struct>(&type.value);
-    auto members = [&](std::string& text) {
-        for (const auto& field : body->fields)
-            render_member(text, field.name, is_optional(field) ? kOptional : kRequired,
-                          [&](std::string& line) { append_type_expression(line, field.shape, renames); });
-    };
-    auto type_text = [&](std::string& text) { append_declared_type(text, type, renames); };
-    if (!body)
+void render_declaration_body(std::string& out, const DeclarationView& view) {
+    auto members = [&](std::string& text) { render_member_lines(text, view.members); };
+    if (view.alias)
         render_into(out, kTypeAlias,
-                    {{"Export", declared.export_prefix}, {"Name", declared.name}, {"Type", type_text}});
-    else if (body->fields.empty())
-        render_into(out, kEmptyInterface, {{"Export", declared.export_prefix}, {"Name", declared.name}});
+                    {{"Export", view.export_prefix}, {"Name", view.name}, {"Type", *view.alias}});
+    else if (view.members.empty())
+        render_into(out, kEmptyInterface, {{"Export", view.export_prefix}, {"Name", view.name}});
     else
         render_into(out, kInterface,
-                    {{"Export", declared.export_prefix}, {"Name", declared.name}, {"Members", members}});
+                    {{"Export", view.export_prefix}, {"Name", view.name}, {"Members", members}});
 }
 
-std::string render_types(const ir::ZolvaIR& ir, const TypeRenames& renames) {
-    auto declarations = [&](std::string& out) {
-        if (ir.types.empty()) render_into(out, kNoTypes, {});
-        for (const auto& [name, type] : ir.types) {
-            render_declaration(out, name, type, renames);
+std::string render_types(const std::vector<DeclarationView>& declarations) {
+    auto text = [&](std::string& out) {
+        if (declarations.empty()) render_into(out, kNoTypes, {});
+        for (const DeclarationView& declaration : declarations) {
+            render_declaration(out, declaration);
             out += '\n';  // each declaration is followed by an empty line
         }
     };
-    return emit::render(kTypesModule, {{"Banner", kBanner}, {"Declarations", declarations}});
+    return emit::render(kTypesModule, {{"Banner", kBanner}, {"Declarations", text}});
 }
 
 void render_member_lines(std::string& out, const std::vector<MemberLine>& lines) {
@@ -560,11 +528,11 @@ void render_calls(std::vector<EmittedFile>& files, std::vector<CallModule> calls
 
 // The two large modules are rendered first, while little else is held; every module's path moves from
 // the view into its file.
-std::vector<EmittedFile> render(const ir::ZolvaIR& ir, Stage1View view) {
+std::vector<EmittedFile> render(Stage1View view) {
     std::vector<EmittedFile> files;
     files.reserve(view.contexts.size() + view.calls.size() + 2);
     std::string index = render_index(view);
-    files.push_back({"types.ts", render_types(ir, view.renames)});
+    files.push_back({"types.ts", render_types(std::exchange(view.declarations, {}))});
     render_contexts(files, std::move(view.contexts));
     render_calls(files, std::move(view.calls));
     files.push_back({"index.ts", std::move(index)});
@@ -583,19 +551,37 @@ public:
                                           const config::Config& config) const override {
         auto view = plan(ir, config);
         if (!view) return pass_on(view);
-        return render(ir, std::move(*view));
+        return render(std::move(*view));
     }
 };
 
 }  // namespace
 
-void render_declaration(std::string& out, std::string_view name, const ir::NamedType& type,
-                        const TypeRenames& renames) {
-    const DeclaredAs declared = declared_as(name, renames);
-    auto body = [&](std::string& text) { render_declaration_body(text, declared, type, renames); };
+DeclarationView plan_declaration(std::string_view name, const ir::NamedType& type,
+                                 const TypeRenames& renames) {
+    DeclarationView view{"export ", std::string(name), {}, {}, {}};
+    if (auto renamed = renames.find(name); renamed != renames.end())
+        view = {{}, renamed->second, std::string(name), {}, {}};
+    const auto* body = std::get_if<ir::body::Struct>(&type.value);
+    if (!body) {
+        append_declared_type(view.alias.emplace(), type, renames);
+        return view;
+    }
+    view.members.reserve(body->fields.size());
+    for (const auto& field : body->fields) {
+        MemberLine& line =
+            view.members.emplace_back(MemberLine{{}, is_optional(field) ? kOptional : kRequired, {}});
+        append_property_name(line.name, field.name);
+        append_type_expression(line.type, field.shape, renames);
+    }
+    return view;
+}
+
+void render_declaration(std::string& out, const DeclarationView& view) {
+    auto body = [&](std::string& text) { render_declaration_body(text, view); };
     auto export_under_name = [&](std::string& text) {
-        if (!declared.exported_as.empty())
-            render_into(text, kExportUnderName, {{"Local", declared.name}, {"Name", declared.exported_as}});
+        if (!view.exported_as.empty())
+            render_into(text, kExportUnderName, {{"Local", view.name}, {"Name", view.exported_as}});
     };
     render_into(out, kDeclaration, {{"Body", body}, {"ExportUnderName", export_under_name}});
 }
