@@ -51,7 +51,8 @@ OutputFolder& name_folder(OutputTree& tree, const fs::path& path) {
     const fs::path normal = path.lexically_normal();
     for (const auto& [name, folder] : tree.folder_names)
         if (name == normal) return *folder;
-    OutputFolder* named = &tree.folders.emplace_back(normal, tree.check);
+    OutputFolder* named =
+        &tree.folders.emplace_back(normal, tree.check ? FolderUse::Check : FolderUse::Write);
     named->open();
     for (OutputFolder& earlier : tree.folders)
         if (&earlier != named && named->is_open() && earlier.is_open() && earlier.id() == named->id()) {

@@ -86,7 +86,8 @@ std::string_view leaf_of(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-OutputFolder::OutputFolder(std::filesystem::path path, bool check) : path_(std::move(path)), check_(check) {
+OutputFolder::OutputFolder(std::filesystem::path path, FolderUse use)
+    : path_(std::move(path)), check_(use == FolderUse::Check) {
     subfolders_.emplace("", Subfolder{});
 }
 

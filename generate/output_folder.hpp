@@ -49,13 +49,16 @@ struct Subfolder {
     bool missing() const { return fd.get() < 0 && failure == 0 && special.empty(); }
 };
 
+// Whether a run writes into its folders or only compares with them (`--check`).
+enum class FolderUse : unsigned char { Write, Check };
+
 // One output folder of a run. The folder itself is found as the user named it, links included, once;
 // below it nothing is followed: every folder on the way to a file is opened relative to its parent's
 // descriptor, and a link or a special file there stops the way. Folders the run makes are remembered,
 // so that a failed run can remove them again.
 class OutputFolder {
 public:
-    OutputFolder(std::filesystem::path path, bool check);
+    OutputFolder(std::filesystem::path path, FolderUse use);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 

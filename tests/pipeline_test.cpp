@@ -234,12 +234,12 @@ TEST(ComparePool, FindsEachFilesStateInOrder) {
     files.push_back({"0/0.ts/below.ts", "x"});
     files.push_back({"missing/folder/y.ts", "y"});
     files.push_back({"0/0.ts", "abc"});
-    zolva_generate::OutputFolder folder(temp.path(), true);
+    zolva_generate::OutputFolder folder(temp.path(), zolva_generate::FolderUse::Check);
     folder.open();
     std::vector<zolva_generate::FileSpot> spots;
     for (const emit::EmittedFile& file : files)
-        spots.push_back({folder.find(zolva_generate::parent_of(file.path)).fd.get(),
-                         zolva_generate::leaf_of(file.path)});
+        spots.push_back(
+            {folder.find(zolva_generate::parent_of(file.path)).fd.get(), zolva_generate::leaf_of(file.path)});
     ComparePool pool(files, spots);
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(pool.state(i), cases[i]->state) << cases[i]->name;
