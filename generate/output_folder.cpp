@@ -53,10 +53,14 @@ int failure_of(const Subfolder& folder) {
     return folder.failure != 0 ? folder.failure : ENOTDIR;
 }
 
-bool is_regular_at(int folder, const char* name, unsigned char type) {
-    if (type != DT_UNKNOWN) return type == DT_REG;
-    struct stat metadata;
-    return ::fstatat(folder, name, &metadata, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(metadata.st_mode);
+EntryKind kind_of(int folder, const dirent& entry) {
+    unsigned char type = entry.d_type;
+    if (type == DT_UNKNOWN) {
+        struct stat metadata;
+        if (::fstatat(folder, entry.d_name, &metadata, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
+        type = S_ISREG(metadata.st_mode) ? DT_REG : S_ISDIR(metadata.st_mode) ? DT_DIR : DT_UNKNOWN;
+    }
+    return type == DT_REG ? EntryKind::File : type == DT_DIR ? EntryKind::Folder : EntryKind::Other;
 }
 
 }  // namespace
@@ -171,15 +175,26 @@ void OutputFolder::sweep(std::string_view relative) {
     if (check_ || entry == subfolders_.end() || entry->second.swept || entry->second.fd.get() < 0) return;
     entry->second.swept = true;
     const int folder = entry->second.fd.get();
+    (void)read_entries(relative, [folder](const char* name, EntryKind kind) {
+        if (kind == EntryKind::File && std::string_view(name).starts_with(kTemporaryPrefix))
+            ::unlinkat(folder, name, 0);
+    });
+}
+
+int OutputFolder::read_entries(std::string_view relative,
+                               const std::function<void(const char* name, EntryKind kind)>& visit) const {
+    const auto entry = subfolders_.find(relative);
+    if (entry == subfolders_.end() || entry->second.fd.get() < 0) return ENOENT;
+    const int folder = entry->second.fd.get();
     // A descriptor of its own, so that reading the entries moves no offset the run relies on.
     DIR* entries = ::fdopendir(::openat(folder, ".", kFolderFlags));
-    if (entries == nullptr) return;
+    if (entries == nullptr) return errno;
     while (const dirent* item = ::readdir(entries)) {
         const std::string_view name(item->d_name);
-        if (name.starts_with(kTemporaryPrefix) && is_regular_at(folder, item->d_name, item->d_type))
-            ::unlinkat(folder, item->d_name, 0);
+        if (name != "." && name != "..") visit(item->d_name, kind_of(folder, *item));
     }
     ::closedir(entries);
+    return 0;
 }
 
 void OutputFolder::remove_made_folders() {

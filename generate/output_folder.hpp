@@ -37,6 +37,9 @@ std::string_view special_kind(mode_t mode);
 // The refusal to write through something that is neither a regular file nor a folder.
 zolva::Error refusal(std::string_view kind, std::string_view path);
 
+// What an entry of a folder is, looked at without following a link.
+enum class EntryKind : unsigned char { File, Folder, Other };
+
 // A folder below an output folder as the run found it: open, missing, or something else in its place.
 struct Subfolder {
     zolva::FileDescriptor fd;  // not open while the folder is missing or cannot be reached
@@ -80,6 +83,10 @@ public:
     int make(std::string_view relative);
     // Removes the temporary files of interrupted runs from a folder the run has reached, once.
     void sweep(std::string_view relative);
+    // Calls `visit(name, kind)` for each entry of the folder at `relative` that was found; 0 or the
+    // error number of reading it.
+    int read_entries(std::string_view relative,
+                     const std::function<void(const char* name, EntryKind kind)>& visit) const;
 
     // Removes the folders the run made, deepest first, where they are empty; then forgets them.
     void remove_made_folders();

@@ -1,8 +1,6 @@
 // Pruning walks each output folder through descriptors, as the writing does: a link below it is never
 // followed, and a file is removed relative to the folder it was found in.
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,8 +19,6 @@ using zolva::Result;
 
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 bool carries_banner(int folder, const char* name) {
     FileDescriptor file{::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (file.get() < 0) return false;
@@ -32,82 +28,56 @@ bool carries_banner(int folder, const char* name) {
     return zolva::emit::carries_banner(std::string_view(buffer, static_cast<std::size_t>(count)));
 }
 
-unsigned char type_at(int folder, const dirent& entry) {
-    if (entry.d_type != DT_UNKNOWN) return entry.d_type;
-    struct stat metadata;
-    if (::fstatat(folder, entry.d_name, &metadata, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
-    return S_ISDIR(metadata.st_mode) ? DT_DIR : S_ISREG(metadata.st_mode) ? DT_REG : DT_UNKNOWN;
-}
-
-// The folder at `relative` below `root`, reached without following a link.
-FileDescriptor open_below(int root, std::string_view relative) {
-    FileDescriptor folder{::openat(root, ".", kFolderFlags)};
-    for (std::size_t start = 0; folder.get() >= 0 && start < relative.size();) {
-        const std::size_t end = std::min(relative.find('/', start), relative.size());
-        const std::string name(relative.substr(start, end - start));
-        folder = FileDescriptor{::openat(folder.get(), name.c_str(), kFolderFlags)};
-        start = end + 1;
-    }
-    return folder;
-}
-
 struct Walk {
     const OutputTree& tree;
-    const OutputFolder& owned;
+    OutputFolder& owned;
     std::vector<std::string> stale;
 };
 
-// The files below `folder` that its targets own and the run did not write; only the subfolders that an
-// owned path reaches into are read.
-Result<void> collect_stale(Walk& walk, int folder, const std::string& prefix) {
-    DIR* entries = ::fdopendir(::openat(folder, ".", kFolderFlags));
-    if (entries == nullptr) return std::unexpected(zolva::os_error(errno));
-    struct stat metadata;
-    const FolderId here =
-        ::fstat(folder, &metadata) == 0 ? FolderId{metadata.st_dev, metadata.st_ino} : FolderId{};
+// The files below the folder at `relative` that its targets own and the run did not write; only the
+// subfolders that an owned path reaches into are read.
+Result<void> collect_stale(Walk& walk, const std::string& relative) {
+    const Subfolder& here = walk.owned.find(relative);
+    if (here.fd.get() < 0) return {};
+    const int folder = here.fd.get();
+    const FolderId id = here.id;
     Result<void> walked;
-    while (const dirent* entry = ::readdir(entries)) {
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") continue;
-        const std::string relative = prefix.empty() ? std::string(name) : prefix + "/" + std::string(name);
-        const unsigned char type = type_at(folder, *entry);
-        if (type == DT_DIR && zolva::emit::may_hold_owned_paths(walk.owned.patterns, relative)) {
-            FileDescriptor below{::openat(folder, entry->d_name, kFolderFlags)};
-            if (below.get() >= 0) walked = collect_stale(walk, below.get(), relative);
-            if (!walked) break;
-        } else if (type == DT_REG && zolva::emit::is_owned_path(walk.owned.patterns, relative) &&
-                   !walk.tree.written.contains(file_key(here, name)) &&
-                   carries_banner(folder, entry->d_name)) {
-            walk.stale.push_back(relative);
-        }
-    }
-    ::closedir(entries);
+    const int failure = walk.owned.read_entries(relative, [&](const char* name, EntryKind kind) {
+        const std::string below = relative.empty() ? std::string(name) : relative + "/" + name;
+        if (!walked) return;
+        if (kind == EntryKind::Folder && zolva::emit::may_hold_owned_paths(walk.owned.patterns, below))
+            walked = collect_stale(walk, below);
+        else if (kind == EntryKind::File && zolva::emit::is_owned_path(walk.owned.patterns, below) &&
+                 !walk.tree.written.contains(file_key(id, name)) && carries_banner(folder, name))
+            walk.stale.push_back(below);
+    });
+    if (failure != 0) return std::unexpected(zolva::os_error(failure));
     return walked;
 }
 
 // Removes the folders between a removed file and its output folder that are empty now.
-void remove_emptied_folders(int root, std::string_view removed) {
+void remove_emptied_folders(OutputFolder& owned, std::string_view removed) {
     for (std::string_view dir = parent_of(removed); !dir.empty(); dir = parent_of(dir)) {
-        const FileDescriptor parent = open_below(root, parent_of(dir));
+        const int parent = owned.find(parent_of(dir)).fd.get();
         const std::string name(leaf_of(dir));
-        if (parent.get() < 0 || ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR) != 0) return;
+        if (parent < 0 || ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) return;
     }
 }
 
-Result<void> remove_file(const OutputFolder& owned, std::string_view relative) {
-    const FileDescriptor parent = open_below(owned.root_fd(), parent_of(relative));
+Result<void> remove_file(OutputFolder& owned, std::string_view relative) {
+    const int parent = owned.find(parent_of(relative)).fd.get();
     const std::string name(leaf_of(relative));
-    if (parent.get() < 0 || ::unlinkat(parent.get(), name.c_str(), 0) != 0) {
+    if (parent < 0 || ::unlinkat(parent, name.c_str(), 0) != 0) {
         if (errno == ENOENT) return {};
         return fail(zolva::os_error(errno), "remove " + joined_path(owned.path().native(), relative));
     }
-    remove_emptied_folders(owned.root_fd(), relative);
+    remove_emptied_folders(owned, relative);
     return {};
 }
 
-Result<void> prune_folder(OutputTree& tree, const OutputFolder& owned, std::ostream& log) {
+Result<void> prune_folder(OutputTree& tree, OutputFolder& owned, std::ostream& log) {
     Walk walk{tree, owned, {}};
-    if (auto walked = collect_stale(walk, owned.root_fd(), ""); !walked)
+    if (auto walked = collect_stale(walk, ""); !walked)
         return fail(walked.error(), "read " + owned.path().string());
     std::ranges::sort(walk.stale,
                       [](const std::string& a, const std::string& b) { return fs::path(a) < fs::path(b); });
@@ -127,7 +97,7 @@ Result<void> prune_folder(OutputTree& tree, const OutputFolder& owned, std::ostr
 }  // namespace
 
 Result<void> prune_stale_files(OutputTree& tree, std::ostream& log) {
-    for (const OutputFolder& folder : tree.folders)
+    for (OutputFolder& folder : tree.folders)
         if (folder.is_open() && !folder.patterns.empty())
             if (auto pruned = prune_folder(tree, folder, log); !pruned) return pruned;
     return {};
