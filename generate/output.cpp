@@ -117,51 +117,47 @@ void add_pending(OutputTree& tree, PendingFile file) {
     tree.pending.push_back(std::move(file));
 }
 
+// The report of a folder on a file's way that the run cannot use: what stands in its place, or the error
+// of making or opening it.
+zolva::Error unreachable(const Subfolder& parent, int failure, const std::string& output_dir,
+                         const std::string& joined) {
+    if (!parent.special.empty()) return refusal(parent.special, joined_path(output_dir, parent.blocked_at));
+    return zolva::wrap(zolva::os_error(failure), "mkdir " + std::string(parent_of(joined)));
+}
+
 // The state a file's place allows, or the refusal of what stands on its way. In check mode a folder
 // that cannot be reached, or one in the file's place, counts as a difference.
-Result<OnDisk> reachable_state(OutputTree& tree, OutputFolder& folder, std::string_view path,
-                               const std::string& output_dir, FileSpot spot, OnDisk on_disk,
-                               const std::string& joined) {
-    const Subfolder& parent = folder.find(parent_of(path));
-    if (!parent.special.empty())
-        return std::unexpected(refusal(parent.special, joined_path(output_dir, parent.blocked_at)));
+Result<OnDisk> reachable_state(const OutputTree& tree, const Subfolder& parent, const std::string& output_dir,
+                               FileSpot spot, OnDisk on_disk, const std::string& joined) {
+    if (!parent.special.empty()) return std::unexpected(unreachable(parent, 0, output_dir, joined));
     if (on_disk == OnDisk::Special) {
         struct stat metadata;
         const bool seen = ::fstatat(spot.folder, spot.name.data(), &metadata, AT_SYMLINK_NOFOLLOW) == 0;
         return std::unexpected(refusal(seen ? special_kind(metadata.st_mode) : "special file", joined));
     }
     if (tree.check) return parent.failure != 0 || on_disk == OnDisk::Folder ? OnDisk::Different : on_disk;
-    if (parent.failure != 0)
-        return fail(zolva::os_error(parent.failure), "mkdir " + std::string(parent_of(joined)));
+    if (parent.failure != 0) return std::unexpected(unreachable(parent, parent.failure, output_dir, joined));
     if (on_disk == OnDisk::Folder) return fail(zolva::os_error(EISDIR), "write " + joined);
     return on_disk;
 }
 
-Result<void> make_parent(OutputFolder& folder, std::string_view parent, const std::string& output_dir,
-                         const std::string& joined) {
-    const int failure = folder.make(parent);
-    if (failure == 0) return {};
-    if (const Subfolder& found = folder.find(parent); !found.special.empty())
-        return std::unexpected(refusal(found.special, joined_path(output_dir, found.blocked_at)));
-    return fail(zolva::os_error(failure), "mkdir " + std::string(parent_of(joined)));
-}
-
-// Writes the file's text to a temporary file beside its path.
-Result<void> write_file(OutputTree& tree, OutputFolder& folder, const zolva::emit::EmittedFile& file,
-                        const std::string& output_dir, const std::string& joined, OnDisk state) {
-    const std::string_view parent = parent_of(file.path);
+// Writes the file's text to a temporary file beside its path. `parent` is the folder's entry, which
+// making the folder updates in place.
+Result<void> write_file(OutputTree& tree, OutputFolder& folder, const Subfolder& parent,
+                        const zolva::emit::EmittedFile& file, const std::string& output_dir,
+                        const std::string& joined, OnDisk state) {
     const std::string_view name = leaf_of(file.path);
     if (state == OnDisk::Same) {
-        drop_pending(tree, folder.find(parent).id, name);
+        drop_pending(tree, parent.id, name);
         return {};
     }
-    if (auto made = make_parent(folder, parent, output_dir, joined); !made) return made;
-    const Subfolder& into = folder.find(parent);
+    if (const int failure = folder.make(parent_of(file.path)); failure != 0)
+        return std::unexpected(unreachable(parent, failure, output_dir, joined));
     struct stat replaced;
     const bool replacing = state == OnDisk::Different &&
-                           ::fstatat(into.fd.get(), name.data(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           ::fstatat(parent.fd.get(), name.data(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISREG(replaced.st_mode);
-    PendingFile pending{into.fd.get(), into.id, file.path, tree.pending.size(), &folder};
+    PendingFile pending{parent.fd.get(), parent.id, file.path, tree.pending.size(), &folder};
     if (const int failure = tree.disk.write_new_file(pending.folder, temporary_name(tree, pending.number),
                                                      file.contents, replacing ? &replaced : nullptr);
         failure != 0) {
@@ -191,11 +187,12 @@ Result<void> handle_file(OutputTree& tree, OutputFolder& folder, std::string_vie
                          OnDisk on_disk, std::string& lines) {
     if (auto allowed = check_emitted_path(file.path); !allowed) return allowed;
     std::string joined = joined_path(output_dir, file.path);
-    auto state = reachable_state(tree, folder, file.path, output_dir, spot, on_disk, joined);
+    const Subfolder& parent = folder.find(parent_of(file.path));
+    auto state = reachable_state(tree, parent, output_dir, spot, on_disk, joined);
     if (!state) return zolva::pass_on(state);
     ++tree.files;
     if (tree.check) {
-        std::string key = key_of(folder.find(parent_of(file.path)), leaf_of(file.path), joined);
+        std::string key = key_of(parent, leaf_of(file.path), joined);
         if (const OnDisk checked = check_file(tree, key, std::move(file.contents), *state);
             checked != OnDisk::Same) {
             ++tree.changed;
@@ -204,10 +201,10 @@ Result<void> handle_file(OutputTree& tree, OutputFolder& folder, std::string_vie
         if (tree.prune) tree.written.insert(std::move(key));
         return {};
     }
-    if (auto written = write_file(tree, folder, file, output_dir, joined, *state); !written) return written;
+    if (auto written = write_file(tree, folder, parent, file, output_dir, joined, *state); !written)
+        return written;
     lines.append("[zolva] ").append(target).append(" -> ").append(file.path).append("\n");
-    if (tree.prune)
-        tree.written.insert(key_of(folder.find(parent_of(file.path)), leaf_of(file.path), joined));
+    if (tree.prune) tree.written.insert(key_of(parent, leaf_of(file.path), joined));
     return {};
 }
 
