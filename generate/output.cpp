@@ -52,7 +52,7 @@ OutputFolder& name_folder(OutputTree& tree, const fs::path& path) {
     for (const auto& [name, folder] : tree.folder_names)
         if (name == normal) return *folder;
     OutputFolder* named =
-        &tree.folders.emplace_back(normal, tree.check ? FolderUse::Check : FolderUse::Write);
+        &tree.folders.emplace_back(normal, tree.check ? FolderUse::Check : FolderUse::Write, tree.run_id);
     named->open();
     for (OutputFolder& earlier : tree.folders)
         if (&earlier != named && named->is_open() && earlier.is_open() && earlier.id() == named->id()) {
@@ -78,7 +78,9 @@ std::vector<FileSpot> find_spots(OutputFolder& folder, std::span<const zolva::em
         if (!check_emitted_path(path)) continue;
         // A target's files come folder by folder.
         if (const std::string_view parent = parent_of(path); parent != last_parent) {
-            last_fd = folder.find(parent).fd.get();
+            // What an earlier target wrote into a folder the run made is not on the disk yet.
+            const Subfolder& found = folder.find(parent);
+            last_fd = found.made ? -1 : found.fd.get();
             folder.sweep(parent);
             last_parent = parent;
         }
@@ -91,15 +93,18 @@ std::string temporary_name(const OutputTree& tree, std::size_t number) {
     return std::string(kTemporaryPrefix) + tree.run_id + "-" + std::to_string(number);
 }
 
+std::string disk_name(const OutputTree& tree, const PendingFile& file) {
+    return file.in_made_folder ? std::string(leaf_of(file.path)) : temporary_name(tree, file.number);
+}
+
 void remove_temporary(const OutputTree& tree, const PendingFile& file) {
-    if (file.live) ::unlinkat(file.folder, temporary_name(tree, file.number).c_str(), 0);
+    if (file.live) ::unlinkat(file.folder, disk_name(tree, file).c_str(), 0);
 }
 
 std::size_t pending_hash(FolderId id, std::string_view name) {
     return std::hash<std::string_view>{}(name) ^ (std::hash<ino_t>{}(id.inode) * 31 + id.device);
 }
 
-// A later target's file replaces what an earlier one meant for the same path.
 void drop_pending(OutputTree& tree, FolderId id, std::string_view name) {
     const auto [first, last] = tree.pending_at.equal_range(pending_hash(id, name));
     for (auto earlier = first; earlier != last; ++earlier)
@@ -111,9 +116,7 @@ void drop_pending(OutputTree& tree, FolderId id, std::string_view name) {
 }
 
 void add_pending(OutputTree& tree, PendingFile file) {
-    const std::string_view name = leaf_of(file.path);
-    drop_pending(tree, file.id, name);
-    tree.pending_at.emplace(pending_hash(file.id, name), tree.pending.size());
+    tree.pending_at.emplace(pending_hash(file.id, leaf_of(file.path)), tree.pending.size());
     tree.pending.push_back(std::move(file));
 }
 
@@ -147,19 +150,18 @@ Result<void> write_file(OutputTree& tree, OutputFolder& folder, const Subfolder&
                         const zolva::emit::EmittedFile& file, const std::string& output_dir,
                         const std::string& joined, OnDisk state) {
     const std::string_view name = leaf_of(file.path);
-    if (state == OnDisk::Same) {
-        drop_pending(tree, parent.id, name);
-        return {};
-    }
+    // A later target's file replaces what an earlier one meant for the same path.
+    drop_pending(tree, parent.id, name);
+    if (state == OnDisk::Same) return {};
     if (const int failure = folder.make(parent_of(file.path)); failure != 0)
         return std::unexpected(unreachable(parent, failure, output_dir, joined));
     struct stat replaced;
     const bool replacing = state == OnDisk::Different &&
                            ::fstatat(parent.fd.get(), name.data(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
                            S_ISREG(replaced.st_mode);
-    PendingFile pending{parent.fd.get(), parent.id, file.path, tree.pending.size(), &folder};
-    if (const int failure = tree.disk.write_new_file(pending.folder, temporary_name(tree, pending.number),
-                                                     file.contents, replacing ? &replaced : nullptr);
+    PendingFile pending{parent.fd.get(), parent.id, file.path, tree.pending.size(), &folder, parent.made};
+    if (const int failure = tree.disk.write_new_file(pending.folder, disk_name(tree, pending), file.contents,
+                                                     replacing ? &replaced : nullptr);
         failure != 0) {
         remove_temporary(tree, pending);
         return fail(zolva::os_error(failure), "write " + joined);
@@ -291,7 +293,7 @@ Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emi
 
 Result<void> commit(OutputTree& tree) {
     for (PendingFile& file : tree.pending) {
-        if (!file.live) continue;
+        if (!file.live || file.in_made_folder) continue;
         const std::string temporary = temporary_name(tree, file.number);
         if (const int failure = tree.disk.rename(file.folder, temporary, std::string(leaf_of(file.path)));
             failure != 0)
@@ -299,6 +301,8 @@ Result<void> commit(OutputTree& tree) {
                         "write " + joined_path(file.owner->path().native(), file.path));
         file.live = false;
     }
+    for (OutputFolder& folder : tree.folders)
+        if (auto placed = folder.place_made_folders(tree.disk); !placed) return placed;
     tree.pending.clear();
     tree.pending_at.clear();
     for (OutputFolder& folder : tree.folders) folder.keep_made_folders();

@@ -23,14 +23,16 @@
 
 namespace zolva_generate {
 
-// A changed file written to a temporary file beside it, to be renamed into place.
+// A changed file written to a temporary file beside it, to be renamed into place, or written by its own
+// name into a folder that is not in place yet.
 struct PendingFile {
     int folder = -1;  // the descriptor of its folder, which its OutputFolder holds open
     FolderId id;      // and that folder's identity
     std::string path;
     std::size_t number = 0;  // of its temporary file
     const OutputFolder* owner = nullptr;
-    bool live = true;  // neither renamed into place nor dropped yet
+    bool in_made_folder = false;  // written by its own name
+    bool live = true;             // neither in place nor dropped yet
 };
 
 using TextSet = std::unordered_set<std::string, zolva::TextHash, std::equal_to<>>;
@@ -38,11 +40,11 @@ template <typename Value>
 using TextMap = std::unordered_map<std::string, Value, zolva::TextHash, std::equal_to<>>;
 
 // What one run does to its output folders. Each changed file is written to a hidden temporary file beside
-// its path, and `commit` renames them all into place once every target is written; a tree that goes
-// without committing removes its temporary files and the folders it made, so that a failed run leaves
-// every file as it was. A file whose bytes are already what the run writes is left alone; in check mode
-// nothing is written and every difference is counted instead. Files are known by their folder's identity
-// and name, whichever path leads there.
+// its path (or by its own name into a folder the run made, which is not in place yet), and `commit`
+// renames them all into place once every target is written; a tree that goes without committing removes
+// its temporary files and the folders it made, so that a failed run leaves every file as it was. A file whose
+// bytes are already what the run writes is left alone; in check mode nothing is written and every difference
+// is counted instead. Files are known by their folder's identity and name, whichever path leads there.
 struct OutputTree {
     explicit OutputTree(bool check = false, bool prune = false, DiskWrites& disk = system_disk_writes());
     OutputTree(const OutputTree&) = delete;
@@ -87,7 +89,7 @@ zolva::Result<void> write_emitted_files(OutputTree& tree, std::string_view targe
 zolva::Result<void> write_emitted_files(std::string_view target, std::vector<zolva::emit::EmittedFile> files,
                                         const std::filesystem::path& output_dir, std::ostream& log);
 
-// Renames every written file into place; the first failure stops it.
+// Renames every written file and every folder the run made into place; the first failure stops it.
 zolva::Result<void> commit(OutputTree& tree);
 
 // Records that a target of the run owns `patterns` below `output_dir`.

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include "output.hpp"
@@ -53,6 +55,10 @@ int failure_of(const Subfolder& folder) {
     return folder.failure != 0 ? folder.failure : ENOTDIR;
 }
 
+bool all_of_digits(std::string_view text, int (*is_digit)(int)) {
+    return !text.empty() && std::ranges::all_of(text, [is_digit](char c) { return is_digit(c) != 0; });
+}
+
 EntryKind kind_of(int folder, const dirent& entry) {
     unsigned char type = entry.d_type;
     if (type == DT_UNKNOWN) {
@@ -61,6 +67,24 @@ EntryKind kind_of(int folder, const dirent& entry) {
         type = S_ISREG(metadata.st_mode) ? DT_REG : S_ISDIR(metadata.st_mode) ? DT_DIR : DT_UNKNOWN;
     }
     return type == DT_REG ? EntryKind::File : type == DT_DIR ? EntryKind::Folder : EntryKind::Other;
+}
+
+// Removes the folder `name` below `parent` with everything in it; nothing in it is followed.
+void remove_tree(int parent, const char* name) {
+    DIR* entries = ::fdopendir(::openat(parent, name, kFolderFlags));
+    if (entries != nullptr) {
+        const int folder = ::dirfd(entries);
+        while (const dirent* item = ::readdir(entries)) {
+            const std::string_view entry(item->d_name);
+            if (entry == "." || entry == "..") continue;
+            if (kind_of(folder, *item) == EntryKind::Folder)
+                remove_tree(folder, item->d_name);
+            else
+                ::unlinkat(folder, item->d_name, 0);
+        }
+        ::closedir(entries);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 }  // namespace
@@ -90,8 +114,19 @@ std::string_view leaf_of(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-OutputFolder::OutputFolder(std::filesystem::path path, FolderUse use)
-    : path_(std::move(path)), check_(use == FolderUse::Check) {
+bool is_made_folder_name(std::string_view name) {
+    // ".zolva-tmp-" pid "-" 8 hexadecimal digits "-d" number
+    if (!name.starts_with(kTemporaryPrefix)) return false;
+    name.remove_prefix(kTemporaryPrefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || !all_of_digits(name.substr(0, dash), ::isdigit)) return false;
+    name.remove_prefix(dash + 1);
+    return name.size() > 10 && all_of_digits(name.substr(0, 8), ::isxdigit) && name.substr(8, 2) == "-d" &&
+           all_of_digits(name.substr(10), ::isdigit);
+}
+
+OutputFolder::OutputFolder(std::filesystem::path path, FolderUse use, std::string_view run_id)
+    : path_(std::move(path)), check_(use == FolderUse::Check), run_id_(run_id) {
     subfolders_.emplace("", Subfolder{});
 }
 
@@ -119,7 +154,7 @@ void OutputFolder::lock(std::ostream& log) {
     }
 }
 
-Subfolder OutputFolder::reach(const Subfolder& parent, std::string_view relative) {
+Subfolder OutputFolder::reach(const Subfolder& parent, std::string_view relative, std::string_view leaf) {
     Subfolder found;
     if (parent.fd.get() < 0) {
         found.failure = parent.failure;
@@ -127,7 +162,7 @@ Subfolder OutputFolder::reach(const Subfolder& parent, std::string_view relative
         found.blocked_at = parent.blocked_at;
         return found;
     }
-    const std::string name(leaf_of(relative));
+    const std::string name(leaf);
     found.fd = FileDescriptor{::openat(parent.fd.get(), name.c_str(), kFolderFlags)};
     if (found.fd.get() >= 0) {
         found.id = id_of(found.fd.get());
@@ -150,7 +185,7 @@ const Subfolder& OutputFolder::find(std::string_view relative) {
     if (auto known = subfolders_.find(relative); known != subfolders_.end()) return known->second;
     // A map's entries stay where they are while others are added.
     const Subfolder& parent = find(parent_of(relative));
-    Subfolder found = reach(parent, relative);
+    Subfolder found = reach(parent, relative, leaf_of(relative));
     return subfolders_.emplace(std::string(relative), std::move(found)).first->second;
 }
 
@@ -159,15 +194,18 @@ int OutputFolder::make(std::string_view relative) {
         return found.missing() ? ENOENT : failure_of(found);
     const std::string_view parent_path = parent_of(relative);
     if (const int failure = make(parent_path); failure != 0) return failure;
-    const int parent = find(parent_path).fd.get();
-    const std::string name(leaf_of(relative));
-    if (::mkdirat(parent, name.c_str(), 0777) == 0)
-        made_.emplace_back(parent, name);
-    else if (errno != EEXIST)
-        return errno;
-    Subfolder& entry = subfolders_.find(relative)->second;
-    entry = reach(find(parent_path), relative);
-    return entry.special.empty() ? failure_of(entry) : ENOTDIR;
+    const Subfolder& parent = find(parent_path);
+    // Below a folder that is not in place yet, everything has its own name already.
+    const std::string name =
+        parent.made ? std::string(leaf_of(relative))
+                    : std::string(kTemporaryPrefix) + run_id_ + "-d" + std::to_string(made_.size());
+    if (::mkdirat(parent.fd.get(), name.c_str(), 0777) != 0) return errno;
+    Subfolder entry = reach(parent, relative, name);
+    if (!parent.made && entry.fd.get() >= 0) made_.push_back({parent.fd.get(), name, std::string(relative)});
+    entry.made = entry.swept = true;
+    Subfolder& known = subfolders_.find(relative)->second;
+    known = std::move(entry);
+    return known.special.empty() ? failure_of(known) : ENOTDIR;
 }
 
 void OutputFolder::sweep(std::string_view relative) {
@@ -178,6 +216,8 @@ void OutputFolder::sweep(std::string_view relative) {
     (void)read_entries(relative, [folder](const char* name, EntryKind kind) {
         if (kind == EntryKind::File && std::string_view(name).starts_with(kTemporaryPrefix))
             ::unlinkat(folder, name, 0);
+        else if (kind == EntryKind::Folder && is_made_folder_name(name))
+            remove_tree(folder, name);
     });
 }
 
@@ -197,9 +237,19 @@ int OutputFolder::read_entries(std::string_view relative,
     return 0;
 }
 
+zolva::Result<void> OutputFolder::place_made_folders(DiskWrites& disk) {
+    for (const MadeFolder& made : made_) {
+        if (const int failure =
+                disk.rename(made.parent, made.temporary_name, std::string(leaf_of(made.relative)));
+            failure != 0)
+            return zolva::fail(zolva::os_error(failure),
+                               "mkdir " + joined_path(path_.native(), made.relative));
+    }
+    return {};
+}
+
 void OutputFolder::remove_made_folders() {
-    for (auto made = made_.rbegin(); made != made_.rend(); ++made)
-        ::unlinkat(made->first, made->second.c_str(), AT_REMOVEDIR);
+    for (const MadeFolder& made : made_) remove_tree(made.parent, made.temporary_name.c_str());
     for (auto made = made_above_.rbegin(); made != made_above_.rend(); ++made) ::rmdir(made->c_str());
     keep_made_folders();
 }

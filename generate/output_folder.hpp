@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "disk_writes.hpp"
 #include "error.hpp"
 #include "file_descriptor.hpp"
 #include "text_hash.hpp"
@@ -48,6 +49,7 @@ struct Subfolder {
     std::string_view special;  // what stands on the way when it is neither a file nor a folder
     std::string blocked_at;    // then the path of that thing, below the output folder
     bool swept = false;        // leftovers of interrupted runs removed
+    bool made = false;         // by this run, and not in place yet: what is below it has its own names
 
     bool missing() const { return fd.get() < 0 && failure == 0 && special.empty(); }
 };
@@ -57,11 +59,13 @@ enum class FolderUse : unsigned char { Write, Check };
 
 // One output folder of a run. The folder itself is found as the user named it, links included, once;
 // below it nothing is followed: every folder on the way to a file is opened relative to its parent's
-// descriptor, and a link or a special file there stops the way. Folders the run makes are remembered,
-// so that a failed run can remove them again.
+// descriptor, and a link or a special file there stops the way. A folder the run makes below one that
+// exists is made under a temporary name and put in place whole by `place_made_folders`, so that a fresh
+// tree costs one rename per folder instead of one per file; a failed run removes it again.
 class OutputFolder {
 public:
-    OutputFolder(std::filesystem::path path, FolderUse use);
+    // `run_id` tells the folders this run makes from those of any other run.
+    OutputFolder(std::filesystem::path path, FolderUse use, std::string_view run_id = {});
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
@@ -79,16 +83,18 @@ public:
 
     // The folder at `relative` ("" for the output folder), found without making anything.
     const Subfolder& find(std::string_view relative);
-    // Makes the missing folders on the way to `relative`; 0 or the error number.
+    // Makes the missing folders on the way to `relative`, not in place yet; 0 or the error number.
     int make(std::string_view relative);
-    // Removes the temporary files of interrupted runs from a folder the run has reached, once.
+    // Removes the temporary files and folders of interrupted runs from a folder the run has reached, once.
     void sweep(std::string_view relative);
     // Calls `visit(name, kind)` for each entry of the folder at `relative` that was found; 0 or the
     // error number of reading it.
     int read_entries(std::string_view relative,
                      const std::function<void(const char* name, EntryKind kind)>& visit) const;
 
-    // Removes the folders the run made, deepest first, where they are empty; then forgets them.
+    // Renames the folders the run made into place, through `disk`; the first failure stops it.
+    zolva::Result<void> place_made_folders(DiskWrites& disk);
+    // Removes the folders the run made, with what the run wrote into them; then forgets them.
     void remove_made_folders();
     void keep_made_folders();
 
@@ -97,13 +103,21 @@ public:
 private:
     Subfolder& root();
     const Subfolder& root() const;
-    Subfolder reach(const Subfolder& parent, std::string_view relative);
+    Subfolder reach(const Subfolder& parent, std::string_view relative, std::string_view name);
+
+    // A folder made under a temporary name in a folder that exists.
+    struct MadeFolder {
+        int parent;  // descriptor
+        std::string temporary_name;
+        std::string relative;
+    };
 
     std::filesystem::path path_;
     bool check_;
+    std::string run_id_;
     std::unordered_map<std::string, Subfolder, zolva::TextHash, std::equal_to<>> subfolders_;
-    std::vector<std::pair<int, std::string>> made_;  // parent descriptor and name, in order of making
-    std::vector<std::string> made_above_;            // the output folder and its ancestors the run made
+    std::vector<MadeFolder> made_;         // in order of making
+    std::vector<std::string> made_above_;  // the output folder and its ancestors the run made
 };
 
 // Everything before the last component, without the slashes that end it: "" when there is no "/", "/"
@@ -112,5 +126,8 @@ std::string_view parent_of(std::string_view path);
 
 // The last component.
 std::string_view leaf_of(std::string_view path);
+
+// Whether `name` is what a run calls a folder it has not put in place yet.
+bool is_made_folder_name(std::string_view name);
 
 }  // namespace zolva_generate

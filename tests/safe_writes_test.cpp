@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "e2e_support.hpp"
 #include "error.hpp"
 #include "file_descriptor.hpp"
+#include "join.hpp"
 #include "output.hpp"
 
 namespace zolva::e2e {
@@ -287,6 +289,83 @@ TEST(KilledRun, AtTheFirstRenameHasReplacedNothing) {
     ASSERT_EQ(project.run().status, 0);
     EXPECT_EQ(files_under(project.out),
               (Lines{"contexts/shelf.ts", "functions/f.ts", "index.ts", "types.ts"}));
+}
+
+// The small IR with `count` functions in place of its one.
+std::string many_functions_ir(int count) {
+    std::string ir = "type Ok { struct; }\ncontext shelf\n";
+    for (int i = 0; i < count; ++i)
+        ir +=
+            "function f" + std::to_string(i) + " {\n    camel f" + std::to_string(i) + "\n    output Ok\n}\n";
+    return ir;
+}
+
+// A fresh tree is written into folders made under temporary names and renamed into place whole: one
+// rename a folder and one a file of the output folder itself, however many files the folders hold.
+TEST(FreshTree, IsPutInPlaceWithOneRenameAFolder) {
+    if (!has_program("strace")) GTEST_SKIP() << "strace is not installed";
+    Project project;
+    fs::remove_all(project.out);
+    fs::create_directories(project.out);
+    write_text(project.dir / "ir.kdl", many_functions_ir(300));
+    Outcome traced = run_program("strace",
+                                 {"-f", "-qq", "-o", "trace.txt", "-e", "trace=rename,renameat,renameat2",
+                                  ZOLVA_GENERATE_BIN, "--from-json", "ir.kdl", "-t", "stage1", "-o", "out"},
+                                 project.dir);
+    ASSERT_EQ(traced.status, 0) << traced.err;
+    Lines renames = lines_of(read_text(project.dir / "trace.txt"));
+    std::erase_if(renames, [](const std::string& line) { return line.find("rename") == std::string::npos; });
+    EXPECT_EQ(renames.size(), 4u);  // types.ts, index.ts, contexts/, functions/
+    const Lines files = files_under(project.out);
+    EXPECT_EQ(files.size(), 303u);
+    EXPECT_TRUE(std::ranges::none_of(files, [](const std::string& file) {
+        return file.find(zolva_generate::kTemporaryPrefix) != std::string::npos;
+    }));
+}
+
+// Killed as it puts its folders in place, a run into a fresh tree leaves only hidden folders, which the
+// next run removes, files and all, before writing its own; a folder that merely starts like them stays.
+TEST(FreshTree, KilledAtTheFirstRenameLeavesHiddenFoldersTheNextRunRemoves) {
+    if (!has_program("strace")) GTEST_SKIP() << "strace is not installed";
+    Project project;
+    fs::remove_all(project.out);
+    write_text(project.out / ".zolva-tmp-notes/keep.txt", "kept\n");
+    Outcome killed = run_program("strace",
+                                 {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
+                                  "-e", "inject=rename,renameat,renameat2:signal=KILL", ZOLVA_GENERATE_BIN,
+                                  "--from-json", "ir.kdl", "-t", "stage1", "-o", "out"},
+                                 project.dir);
+    EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+    const Lines left = files_under(project.out);
+    EXPECT_TRUE(std::ranges::none_of(left, [](const std::string& file) {
+        return !file.starts_with(zolva_generate::kTemporaryPrefix);
+    })) << zolva::join(left, " ");
+    EXPECT_GE(left.size(), 4u);
+    ASSERT_EQ(project.run().status, 0);
+    EXPECT_EQ(files_under(project.out), (Lines{".zolva-tmp-notes/keep.txt", "contexts/shelf.ts",
+                                               "functions/f.ts", "index.ts", "types.ts"}));
+}
+
+// A later target's file replaces an earlier one's in a folder the run made, whether its text is the same
+// or not; a failed run leaves no folder it made.
+TEST(FreshTree, ALaterTargetsFileReplacesAnEarlierOnesInAFolderTheRunMade) {
+    for (const std::string later : {"first\n", "second\n"}) {
+        TempDir temp;
+        const fs::path out = temp.path() / "out";
+        std::ostringstream log;
+        zolva_generate::OutputTree tree;
+        ASSERT_TRUE(zolva_generate::write_emitted_files(tree, "a", {{"sub/file.ts", "first\n"}}, out, log));
+        ASSERT_TRUE(zolva_generate::write_emitted_files(tree, "b", {{"sub/file.ts", later}}, out, log));
+        ASSERT_TRUE(zolva_generate::commit(tree));
+        EXPECT_EQ(tree_under(out), (Tree{{"sub/file.ts", later}})) << later;
+    }
+    TempDir temp;
+    const fs::path out = temp.path() / "out";
+    fs::create_directories(out);
+    FaultyDisk disk(3, FaultyDisk::Fault::NoSpace);
+    std::ostringstream log;
+    EXPECT_FALSE(write_through(disk, out, log));
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 // An IR whose types file is far larger than the small IR's.
