@@ -1,4 +1,7 @@
 #include <CLI/CLI.hpp>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <expected>
 #include <iostream>
 #include <string>
@@ -104,6 +107,11 @@ std::expected<zolva_generate::Cli, int> parse_command_line(int argc, char** argv
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // The emitters' threads share two heaps: with a heap each, the memory one emitter frees serves no other,
+    // and the run's peak grows by most of a heap a thread.
+    ::mallopt(M_ARENA_MAX, 2);
+#endif
     auto cli = parse_command_line(argc, argv);
     if (!cli) return cli.error();
     if (cli->watch) {

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "emit/target.hpp"
+#include "emit_pool.hpp"
 #include "fetch.hpp"
 #include "file_descriptor.hpp"
 #include "ir_references.hpp"
@@ -31,6 +32,10 @@ using zolva::pass_on;
 using zolva::Result;
 
 namespace {
+
+// The output emitted and not yet written that the run lets its emission get ahead by: at most this, or
+// one target's whole output.
+constexpr std::size_t kHeldOutputBudget = 32u << 20;
 
 Result<zolva::config::Config> read_config_file(const fs::path& path) {
     const std::string shown = path.string();
@@ -118,30 +123,32 @@ fs::path output_folder(zolva::emit::OutputFolder folder, const Setup& setup) {
     return setup.base_dir / own.value_or(config.output);
 }
 
-// Each target in list order, as if one after the other: a target's files are written on a thread of their
-// own while the next targets are emitted here, and the writing ends before anything else is logged or
-// reported, so the log keeps its order and a failed write is the run's first failure. The emissions stay
-// on this thread, where the model was built: the memory a written file frees serves the next emission.
+// Each target in list order, as if one after the other: the targets are emitted side by side on a few
+// threads while a thread of its own writes them in list order, and the writing before a target ends
+// before anything about it is logged or reported, so the log keeps its order and the first failure is the
+// one a run of one target after the other meets.
 Result<void> generate_targets(std::span<const std::string> names, const zolva::ir::ZolvaIR& ir,
                               const Setup& setup, OutputTree& tree, std::ostream& log) {
-    WriteQueue writes(tree, log);
-    for (const std::string& name : names) {
-        if (auto room = writes.wait_for_room(); !room) return room;
-        const zolva::emit::TargetEntry* entry = zolva::emit::find_target(name);
-        if (!entry) {
+    EmitPool emissions(names, ir, setup.config, emit_threads(names.size()), kHeldOutputBudget);
+    WriteQueue writes(tree, log, [&emissions](std::size_t bytes) { emissions.written(bytes); });
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (auto earlier = writes.earlier_failure(); !earlier) return earlier;
+        const std::string& name = names[i];
+        Emission emitted = emissions.take(i);
+        if (!emitted.target) {
             if (auto earlier = writes.finish(); !earlier) return earlier;
             log_line(log, "[zolva] WARN: target '" + name + "' has no emitter yet (Phase 2 scaffold)\n");
             // A misspelt target must not let a check pass.
             if (tree.check) return fail("cannot check target " + zolva::quote(name) + ": it has no emitter");
             continue;
         }
-        auto target = entry->factory();
-        auto files = zolva::context(target->emit(ir, setup.config), "cannot generate target " + name);
-        if (!files) {
+        if (!emitted.files) {
             if (auto earlier = writes.finish(); !earlier) return earlier;
-            return pass_on(files);
+            return fail(emitted.files.error(), "cannot generate target " + name);
         }
-        writes.push({name, std::move(target), std::move(*files), output_folder(entry->folder, setup)});
+        const zolva::emit::OutputFolder folder = zolva::emit::find_target(name)->folder;
+        writes.push(
+            {name, std::move(emitted.target), std::move(*emitted.files), output_folder(folder, setup)});
     }
     return writes.finish();
 }

@@ -22,51 +22,54 @@ Result<void> write_target(OutputTree& tree, std::ostream& log, TargetOutput outp
 
 }  // namespace
 
-WriteQueue::WriteQueue(OutputTree& tree, std::ostream& log)
-    : tree_(tree), log_(log), thread_([this] { write_in_order(); }) {}
+WriteQueue::WriteQueue(OutputTree& tree, std::ostream& log, std::function<void(std::size_t)> released)
+    : tree_(tree), log_(log), released_(std::move(released)), thread_([this] { write_in_order(); }) {}
+
+void WriteQueue::release(std::size_t bytes) const {
+    if (released_) released_(bytes);
+}
 
 void WriteQueue::write_in_order() {
     for (;;) {
-        TargetOutput output;
+        Queued next;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return closing_ || !queued_.empty(); });
             if (queued_.empty() || failure_) return;
-            output = std::move(queued_.front().output);
-            queued_bytes_ -= queued_.front().bytes;
+            next = std::move(queued_.front());
             queued_.pop_front();
             writing_ = true;
         }
-        changed_.notify_all();
-        Result<void> written = write_target(tree_, log_, std::move(output));
+        Result<void> written = write_target(tree_, log_, std::move(next.output));
+        release(next.bytes);
+        std::deque<Queued> dropped;
         {
             std::lock_guard lock(mutex_);
             writing_ = false;
             if (!written) {
                 failure_ = std::move(written.error());
-                queued_.clear();
-                queued_bytes_ = 0;
+                dropped.swap(queued_);
             }
         }
+        for (const Queued& output : dropped) release(output.bytes);
         changed_.notify_all();
     }
 }
 
-zolva::Result<void> WriteQueue::wait_for_room() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return failure_ || queued_bytes_ <= largest_output_; });
+zolva::Result<void> WriteQueue::earlier_failure() {
+    std::lock_guard lock(mutex_);
     return outcome();
 }
 
 void WriteQueue::push(TargetOutput output) {
+    const std::size_t bytes = output_bytes(output);
+    bool queued = false;
     {
         std::lock_guard lock(mutex_);
-        if (failure_) return;
-        const std::size_t bytes = output_bytes(output);
-        queued_bytes_ += bytes;
-        largest_output_ = std::max(largest_output_, bytes);
-        queued_.push_back({std::move(output), bytes});
+        queued = !failure_;
+        if (queued) queued_.push_back({std::move(output), bytes});
     }
+    if (!queued) return release(bytes);
     changed_.notify_all();
 }
 

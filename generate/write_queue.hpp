@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,20 +28,18 @@ struct TargetOutput {
 };
 
 // Writes a run's targets in the order given on a thread of its own, while the caller emits the next ones.
-// The output queued and not yet being written may reach the size of the largest target's output queued
-// so far: the small targets are emitted behind the writing of a large one, and what the run holds at once
-// grows with the size of the backend, not with its number of targets. After a failed write nothing more
-// is written, and the tree and the log are the writer's until `finish` returns.
+// After a failed write nothing more is written, and the tree and the log are the writer's until `finish`
+// returns. `released` is told the size of each target's text once the queue is done with it, written or
+// dropped.
 class WriteQueue {
 public:
-    WriteQueue(OutputTree& tree, std::ostream& log);
+    WriteQueue(OutputTree& tree, std::ostream& log, std::function<void(std::size_t bytes)> released = {});
     WriteQueue(const WriteQueue&) = delete;
     WriteQueue& operator=(const WriteQueue&) = delete;
     ~WriteQueue();  // finishes, then ends the thread
 
-    // Waits until there is room for the output of one more target; an earlier write's failure, if there
-    // was one.
-    zolva::Result<void> wait_for_room();
+    // The failure of an earlier write, if there was one, without waiting.
+    zolva::Result<void> earlier_failure();
     void push(TargetOutput output);
     // Waits until everything queued is written, or a write failed; that failure, if there was one.
     zolva::Result<void> finish();
@@ -49,9 +48,11 @@ private:
     void write_in_order();
     // The failure, if a write failed; the caller holds the lock.
     zolva::Result<void> outcome() const;
+    void release(std::size_t bytes) const;
 
     OutputTree& tree_;
     std::ostream& log_;
+    std::function<void(std::size_t)> released_;
     std::mutex mutex_;
     std::condition_variable changed_;
     struct Queued {
@@ -59,8 +60,6 @@ private:
         std::size_t bytes;  // of its files' text
     };
     std::deque<Queued> queued_;
-    std::size_t queued_bytes_ = 0;
-    std::size_t largest_output_ = 0;
     bool writing_ = false;
     bool closing_ = false;
     std::optional<zolva::Error> failure_;  // the first write that failed

@@ -254,24 +254,26 @@ TargetOutput output_of(std::string name, const fs::path& folder, const std::stri
     return {std::move(name), emit::target_by_name("stage1"), {{path, "text of " + path}}, folder};
 }
 
-// Once a write fails, the targets queued after it are dropped unwritten, and the failure is what waiting
-// for room and finishing report.
+// Once a write fails, the targets queued after it are dropped unwritten, the failure is what the queue
+// reports, and the text of every target pushed is released, written or not.
 TEST(WriteQueue, WritesNothingAfterAFailedWrite) {
     TempDir temp;
     write_text(temp.path() / "blocker", "a file where a folder should be");
     OutputTree tree;
     std::ostringstream log;
+    std::size_t released = 0;
     {
-        WriteQueue writes(tree, log);
+        WriteQueue writes(tree, log, [&released](std::size_t bytes) { released += bytes; });
         writes.push(output_of("first", temp.path() / "first", "a.ts"));
         writes.push(output_of("second", temp.path() / "blocker", "b.ts"));
         writes.push(output_of("third", temp.path() / "third", "c.ts"));
         auto finished = writes.finish();
         ASSERT_FALSE(finished);
         EXPECT_NE(finished.error().message.find("blocker"), std::string::npos) << finished.error().message;
-        EXPECT_FALSE(writes.wait_for_room());
+        EXPECT_FALSE(writes.earlier_failure());
         writes.push(output_of("fourth", temp.path() / "fourth", "d.ts"));
     }
+    EXPECT_EQ(released, 4 * std::string_view("text of a.ts").size());
     ASSERT_EQ(tree.pending.size(), 1u);
     EXPECT_EQ(tree.pending[0].path, "a.ts");
     ASSERT_TRUE(zolva_generate::commit(tree));
