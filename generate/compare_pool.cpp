@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "file_descriptor.hpp"
 #include "output.hpp"
@@ -48,8 +49,12 @@ OnDisk compare_with_disk(FileSpot spot, std::string_view contents) {
     return OnDisk::Same;
 }
 
-ComparePool::ComparePool(std::span<const zolva::emit::EmittedFile> files, std::span<const FileSpot> spots)
-    : files_(files), spots_(spots), states_(new std::atomic<unsigned char>[files.size()]) {
+ComparePool::ComparePool(std::span<const zolva::emit::EmittedFile> files, std::span<const FileSpot> spots,
+                         Then then)
+    : files_(files),
+      spots_(spots),
+      then_(std::move(then)),
+      states_(new std::atomic<unsigned char>[files.size()]) {
     for (std::size_t i = 0; i < files.size(); ++i) states_[i].store(kPending, std::memory_order_relaxed);
     const std::size_t threads = thread_count(files.size());
     threads_.reserve(threads);
@@ -71,6 +76,7 @@ bool ComparePool::compare_next() {
     const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
     if (index >= files_.size()) return false;
     const OnDisk state = compare_with_disk(spots_[index], files_[index].contents);
+    if (then_) then_(index, state);
     states_[index].store(static_cast<unsigned char>(state), std::memory_order_release);
     states_[index].notify_one();
     return true;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -26,12 +27,15 @@ struct FileSpot {
 // Reads the existing file only when its size matches, and then piece by piece.
 OnDisk compare_with_disk(FileSpot spot, std::string_view contents);
 
-// Compares one target's files with the disk on a few threads of its own that only read; the writer asks
-// for the states in file order. Nothing the run writes lands at a generated path before every target is
-// written, so every file can be compared before the first is written.
+// Compares one target's files with the disk on a few threads of its own, each file's state handed to
+// `then` there before the writer sees it; the writer asks for the states in file order. Nothing the run
+// writes lands at a generated path before every target is written, so every file can be compared before
+// the first is written.
 class ComparePool {
 public:
-    ComparePool(std::span<const zolva::emit::EmittedFile> files, std::span<const FileSpot> spots);
+    using Then = std::function<void(std::size_t index, OnDisk state)>;
+    ComparePool(std::span<const zolva::emit::EmittedFile> files, std::span<const FileSpot> spots,
+                Then then = {});
     ComparePool(const ComparePool&) = delete;
     ComparePool& operator=(const ComparePool&) = delete;
     ~ComparePool();  // stops taking files and joins the threads
@@ -45,6 +49,7 @@ private:
 
     std::span<const zolva::emit::EmittedFile> files_;
     std::span<const FileSpot> spots_;
+    Then then_;
     std::unique_ptr<std::atomic<unsigned char>[]> states_;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> stopping_{false};

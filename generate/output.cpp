@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "check.hpp"
 #include "compare_pool.hpp"
 
 namespace zolva_generate {
@@ -68,26 +69,11 @@ std::string key_of(const Subfolder& folder, std::string_view name, std::string_v
     return folder.fd.get() < 0 ? file_key({}, joined) : file_key(folder.id, name);
 }
 
-// Where each file goes; a refused path is never looked at.
-std::vector<FileSpot> find_spots(OutputFolder& folder, std::span<const zolva::emit::EmittedFile> files) {
-    std::vector<FileSpot> spots(files.size());
-    std::optional<std::string_view> last_parent;
-    int last_fd = -1;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& path = files[i].path;
-        if (!check_emitted_path(path)) continue;
-        // A target's files come folder by folder.
-        if (const std::string_view parent = parent_of(path); parent != last_parent) {
-            // What an earlier target wrote into a folder the run made is not on the disk yet.
-            const Subfolder& found = folder.find(parent);
-            last_fd = found.made ? -1 : found.fd.get();
-            folder.sweep(parent);
-            last_parent = parent;
-        }
-        spots[i] = {last_fd, leaf_of(path)};
-    }
-    return spots;
-}
+// Where a target's files go, settled before any is compared or written.
+struct Spots {
+    std::vector<FileSpot> compared;         // where each file is compared with the disk
+    std::vector<const Subfolder*> parents;  // its folder's entry; null for a refused path
+};
 
 std::string temporary_name(const OutputTree& tree, std::size_t number) {
     return std::string(kTemporaryPrefix) + tree.run_id + "-" + std::to_string(number);
@@ -120,6 +106,32 @@ void add_pending(OutputTree& tree, PendingFile file) {
     tree.pending.push_back(std::move(file));
 }
 
+// Where each file goes; a refused path is never looked at. Unless checking, the missing folders are made
+// here, before any file is written, and what earlier targets meant for the same paths is dropped: each
+// path of the target either gets its text now or keeps what the disk has.
+Spots find_spots(OutputTree& tree, OutputFolder& folder, std::span<const zolva::emit::EmittedFile> files) {
+    Spots spots{std::vector<FileSpot>(files.size()), std::vector<const Subfolder*>(files.size())};
+    std::optional<std::string_view> last_parent;
+    const Subfolder* found = nullptr;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i].path;
+        if (!check_emitted_path(path)) continue;
+        // A target's files come folder by folder.
+        if (const std::string_view parent = parent_of(path); parent != last_parent) {
+            if (!tree.check) (void)folder.make(parent);
+            found = &folder.find(parent);
+            folder.sweep(parent);
+            last_parent = parent;
+        }
+        const std::string_view name = leaf_of(path);
+        if (!tree.check) drop_pending(tree, found->id, name);
+        // What an earlier target wrote into a folder the run made is not on the disk yet.
+        spots.compared[i] = {found->made ? -1 : found->fd.get(), name};
+        spots.parents[i] = found;
+    }
+    return spots;
+}
+
 // The report of a folder on a file's way that the run cannot use: what stands in its place, or the error
 // of making or opening it.
 zolva::Error unreachable(const Subfolder& parent, int failure, const std::string& output_dir,
@@ -144,29 +156,69 @@ Result<OnDisk> reachable_state(const OutputTree& tree, const Subfolder& parent, 
     return on_disk;
 }
 
-// Writes the file's text to a temporary file beside its path. `parent` is the folder's entry, which
-// making the folder updates in place.
-Result<void> write_file(OutputTree& tree, OutputFolder& folder, const Subfolder& parent,
-                        const zolva::emit::EmittedFile& file, const std::string& output_dir,
-                        const std::string& joined, OnDisk state) {
-    const std::string_view name = leaf_of(file.path);
-    // A later target's file replaces what an earlier one meant for the same path.
-    drop_pending(tree, parent.id, name);
-    if (state == OnDisk::Same) return {};
-    if (const int failure = folder.make(parent_of(file.path)); failure != 0)
-        return std::unexpected(unreachable(parent, failure, output_dir, joined));
-    struct stat replaced;
-    const bool replacing = state == OnDisk::Different &&
-                           ::fstatat(parent.fd.get(), name.data(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
-                           S_ISREG(replaced.st_mode);
-    PendingFile pending{parent.fd.get(), parent.id, file.path, tree.pending.size(), &folder, parent.made};
-    if (const int failure = tree.disk.write_new_file(pending.folder, disk_name(tree, pending), file.contents,
-                                                     replacing ? &replaced : nullptr);
-        failure != 0) {
-        remove_temporary(tree, pending);
-        return fail(zolva::os_error(failure), "write " + joined);
+// Writes each changed file as soon as its state is known, on the comparing threads: to a temporary file
+// beside its path, or by its own name into a folder the run made. The writer then only puts the outcomes
+// in order.
+class AheadWrites {
+public:
+    AheadWrites(OutputTree & tree, std::span<const zolva::emit::EmittedFile> files, const Spots& spots)
+        : tree_(tree),
+          files_(files),
+          parents_(spots.parents),
+          first_number_(tree.numbered),
+          outcomes_(files.size(), kNotWritten) {
+        tree.numbered += files.size();
     }
-    add_pending(tree, std::move(pending));
+
+    void write(std::size_t index, OnDisk state) {
+        const Subfolder* parent = parents_[index];
+        if (tree_.check || parent == nullptr || parent->fd.get() < 0 || !parent->special.empty() ||
+            (state != OnDisk::Missing && state != OnDisk::Different))
+            return;
+        const std::string name = disk_name(index);
+        struct stat replaced;
+        const bool replacing =
+            state == OnDisk::Different &&
+            ::fstatat(parent->fd.get(), name_of(index).data(), &replaced, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(replaced.st_mode);
+        outcomes_[index] = tree_.disk.write_new_file(parent->fd.get(), name, files_[index].contents,
+                                                     replacing ? &replaced : nullptr);
+        if (outcomes_[index] != 0) ::unlinkat(parent->fd.get(), name.c_str(), 0);
+    }
+
+    // 0 once the file is written, or the error number of writing it.
+    int outcome(std::size_t index) const { return outcomes_[index]; }
+    std::size_t number(std::size_t index) const { return first_number_ + index; }
+
+    // Removes the files written after the writer stopped at a failure; the comparing threads have ended.
+    void remove_after(std::size_t failed) const {
+        for (std::size_t i = failed + 1; i < files_.size(); ++i)
+            if (outcomes_[i] == 0) ::unlinkat(parents_[i]->fd.get(), disk_name(i).c_str(), 0);
+    }
+
+private:
+    static constexpr int kNotWritten = -1;
+
+    std::string_view name_of(std::size_t index) const { return leaf_of(files_[index].path); }
+    std::string disk_name(std::size_t index) const {
+        return parents_[index]->made ? std::string(name_of(index)) : temporary_name(tree_, number(index));
+    }
+
+    OutputTree& tree_;
+    std::span<const zolva::emit::EmittedFile> files_;
+    std::span<const Subfolder* const> parents_;
+    std::size_t first_number_;
+    std::vector<int> outcomes_;  // per file: kNotWritten, 0 or the error number
+};
+
+// Puts a written file in the tree's record: the failure of writing it, or its temporary file's place.
+Result<void> record_written(OutputTree& tree, OutputFolder& folder, const Subfolder& parent,
+                            const zolva::emit::EmittedFile& file, const std::string& joined,
+                            const AheadWrites& ahead, std::size_t index) {
+    const int outcome = ahead.outcome(index);
+    ZOLVA_CHECK(outcome >= 0);
+    if (outcome != 0) return fail(zolva::os_error(outcome), "write " + joined);
+    add_pending(tree, {parent.fd.get(), parent.id, file.path, ahead.number(index), &folder, parent.made});
     return {};
 }
 
@@ -186,7 +238,7 @@ std::string_view check_verb(OnDisk state) {
 
 Result<void> handle_file(OutputTree& tree, OutputFolder& folder, std::string_view target,
                          zolva::emit::EmittedFile& file, const std::string& output_dir, FileSpot spot,
-                         OnDisk on_disk, std::string& lines) {
+                         OnDisk on_disk, const AheadWrites& ahead, std::size_t index, std::string& lines) {
     if (auto allowed = check_emitted_path(file.path); !allowed) return allowed;
     std::string joined = joined_path(output_dir, file.path);
     const Subfolder& parent = folder.find(parent_of(file.path));
@@ -203,8 +255,9 @@ Result<void> handle_file(OutputTree& tree, OutputFolder& folder, std::string_vie
         if (tree.prune) tree.written.insert(std::move(key));
         return {};
     }
-    if (auto written = write_file(tree, folder, parent, file, output_dir, joined, *state); !written)
-        return written;
+    if (*state != OnDisk::Same)
+        if (auto written = record_written(tree, folder, parent, file, joined, ahead, index); !written)
+            return written;
     lines.append("[zolva] ").append(target).append(" -> ").append(file.path).append("\n");
     if (tree.prune) tree.written.insert(key_of(parent, leaf_of(file.path), joined));
     return {};
@@ -268,17 +321,23 @@ Result<void> write_emitted_files(OutputTree& tree, std::string_view target,
                                  std::ostream& log) {
     OutputFolder& folder = name_folder(tree, output_dir);
     folder.lock(log);
-    const std::vector<FileSpot> spots = find_spots(folder, files);
+    const Spots spots = find_spots(tree, folder, files);
+    AheadWrites ahead(tree, files, spots);
     std::string lines;  // the lines of files handled and not yet logged
     Result<void> handled;
-    ComparePool pool(files, spots);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        handled =
-            handle_file(tree, folder, target, files[i], output_dir.native(), spots[i], pool.state(i), lines);
-        if (!handled) break;
-        files[i] = {};
-        if (lines.size() >= kLogBatch) log_line(log, std::exchange(lines, {}));
+    std::size_t i = 0;
+    {
+        ComparePool pool(files, spots.compared,
+                         [&ahead](std::size_t index, OnDisk state) { ahead.write(index, state); });
+        for (; i < files.size(); ++i) {
+            handled = handle_file(tree, folder, target, files[i], output_dir.native(), spots.compared[i],
+                                  pool.state(i), ahead, i, lines);
+            if (!handled) break;
+            files[i] = {};
+            if (lines.size() >= kLogBatch) log_line(log, std::exchange(lines, {}));
+        }
     }
+    if (!handled) ahead.remove_after(i);
     if (!lines.empty()) log_line(log, lines);
     return handled;
 }

@@ -62,7 +62,8 @@ struct OutputTree {
     TextSet written;                                               // with prune: every file of this run
     std::size_t files = 0;
     std::size_t changed = 0;
-    std::string run_id;  // in the temporary files' names
+    std::size_t numbered = 0;  // temporary files' numbers given out
+    std::string run_id;        // in the temporary files' names
 };
 
 // The output directory and a relative path, with one "/" between them unless the directory is empty or

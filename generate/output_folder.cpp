@@ -190,8 +190,14 @@ const Subfolder& OutputFolder::find(std::string_view relative) {
 }
 
 int OutputFolder::make(std::string_view relative) {
-    if (const Subfolder& found = find(relative); !found.missing() || relative.empty())
-        return found.missing() ? ENOENT : failure_of(found);
+    if (const Subfolder& found = find(relative); !found.missing()) return failure_of(found);
+    const int failure = relative.empty() ? ENOENT : make_missing(relative);
+    // A file below a folder that could not be made is reported with the failure of making it.
+    if (failure != 0) subfolders_.find(relative)->second.failure = failure;
+    return failure;
+}
+
+int OutputFolder::make_missing(std::string_view relative) {
     const std::string_view parent_path = parent_of(relative);
     if (const int failure = make(parent_path); failure != 0) return failure;
     const Subfolder& parent = find(parent_path);

@@ -104,6 +104,7 @@ private:
     Subfolder& root();
     const Subfolder& root() const;
     Subfolder reach(const Subfolder& parent, std::string_view relative, std::string_view name);
+    int make_missing(std::string_view relative);
 
     // A folder made under a temporary name in a folder that exists.
     struct MadeFolder {

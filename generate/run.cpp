@@ -123,13 +123,12 @@ fs::path output_folder(zolva::emit::OutputFolder folder, const Setup& setup) {
     return setup.base_dir / own.value_or(config.output);
 }
 
-// Each target in list order, as if one after the other: the targets are emitted side by side on a few
-// threads while a thread of its own writes them in list order, and the writing before a target ends
-// before anything about it is logged or reported, so the log keeps its order and the first failure is the
-// one a run of one target after the other meets.
-Result<void> generate_targets(std::span<const std::string> names, const zolva::ir::ZolvaIR& ir,
-                              const Setup& setup, OutputTree& tree, std::ostream& log) {
-    EmitPool emissions(names, ir, setup.config, emit_threads(names.size()), kHeldOutputBudget);
+// Each target in list order, as if one after the other: the targets are emitted side by side while a
+// thread of its own writes them in list order, and the writing before a target ends before anything about
+// it is logged or reported, so the log keeps its order and the first failure is the one a run of one
+// target after the other meets.
+Result<void> generate_targets(std::span<const std::string> names, EmitPool& emissions, const Setup& setup,
+                              OutputTree& tree, std::ostream& log) {
     WriteQueue writes(tree, log, [&emissions](std::size_t bytes) { emissions.written(bytes); });
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (auto earlier = writes.earlier_failure(); !earlier) return earlier;
@@ -256,12 +255,15 @@ Result<Outcome> run(const Cli& cli, std::ostream& log, int stop_fd) {
     auto& targets = setup->config.targets;
     targets = zolva::emit::complete_targets(std::move(targets), !ir->channels.empty());
     log_line(log, "[zolva] Targets: " + zolva::join(targets, ", ") + "\n");
+    // The emission starts at once; the claim of the index's names is settled meanwhile, before any
+    // folder is touched.
+    EmitPool emissions(targets, *ir, setup->config, emit_threads(targets.size()), kHeldOutputBudget);
     if (auto shared = zolva::emit::claim_index_exports(*ir, targets); !shared) return pass_on(shared);
     OutputTree tree(cli.check, cli.prune || setup->config.prune);
     const std::vector<fs::path> folders = output_folders(targets, *setup);
     open_output_folders(tree, folders, log);
     if (tree.prune) own_implied_targets(tree, targets, *setup);
-    if (auto generated = generate_targets(targets, *ir, *setup, tree, log); !generated)
+    if (auto generated = generate_targets(targets, emissions, *setup, tree, log); !generated)
         return pass_on(generated);
     if (!tree.check)
         if (auto committed = commit(tree); !committed) return pass_on(committed);
