@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "cores.hpp"
+
 namespace zolva_generate {
 
 namespace {
@@ -82,8 +84,7 @@ void EmitPool::written(std::size_t bytes) {
 }
 
 std::size_t emit_threads(std::size_t targets) {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
-                                   std::clamp<std::size_t>(targets, 1, kMostEmitThreads));
+    return std::min({usable_cores(), std::max<std::size_t>(targets, 1), kMostEmitThreads});
 }
 
 }  // namespace zolva_generate

@@ -19,6 +19,12 @@ BUILD_TARGETS="zolva-generate $tsan_tests" \
 for test in $tsan_tests; do
     TSAN_OPTIONS=halt_on_error=1 timeout 300 "$root/build-tsan/tests/$test" --gtest_brief=1
 done
+# The run's threads follow the processors it may use: on one and on two, one and two threads emit.
+for cpus in 0 0,1; do
+    for test in pipeline_test generate_test safe_writes_test; do
+        TSAN_OPTIONS=halt_on_error=1 timeout 300 taskset -c "$cpus" "$root/build-tsan/tests/$test" --gtest_brief=1
+    done
+done
 
 echo "== fuzz build (libFuzzer)"
 CXX=clang++-16 BUILD_TARGETS="fuzz_kdl fuzz_ir fuzz_config fuzz_emit" \

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <sstream>
 
 #include "compare_pool.hpp"
 #include "e2e_support.hpp"
+#include "emit_pool.hpp"
+#include "ir_reader.hpp"
 #include "write_queue.hpp"
 
 namespace zolva::e2e {
@@ -16,6 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using zolva_generate::ComparePool;
+using zolva_generate::Emission;
+using zolva_generate::EmitPool;
 using zolva_generate::OnDisk;
 using zolva_generate::OutputTree;
 using zolva_generate::TargetOutput;
@@ -261,7 +266,7 @@ TEST(WriteQueue, WritesNothingAfterAFailedWrite) {
     write_text(temp.path() / "blocker", "a file where a folder should be");
     OutputTree tree;
     std::ostringstream log;
-    std::size_t released = 0;
+    std::atomic<std::size_t> released = 0;  // by the writer's thread and by this one
     {
         WriteQueue writes(tree, log, [&released](std::size_t bytes) { released += bytes; });
         writes.push(output_of("first", temp.path() / "first", "a.ts"));
@@ -281,6 +286,71 @@ TEST(WriteQueue, WritesNothingAfterAFailedWrite) {
     EXPECT_FALSE(fs::exists(temp.path() / "third"));
     EXPECT_FALSE(fs::exists(temp.path() / "fourth"));
     EXPECT_EQ(log.str(), "[zolva] first -> a.ts\n");
+}
+
+std::size_t text_bytes(const std::vector<emit::EmittedFile>& files) {
+    std::size_t bytes = 0;
+    for (const emit::EmittedFile& file : files) bytes += file.contents.size();
+    return bytes;
+}
+
+struct PoolCase {
+    std::size_t threads;
+    std::size_t budget;  // bytes emitted and not yet written that the pool runs ahead by
+};
+
+class EmitPoolSizes : public ::testing::TestWithParam<PoolCase> {};
+
+// However many threads emit and however little may wait unwritten, each target is handed over in list
+// order with the files it emits alone, a refused target with its failure and an unknown name with no
+// emitter.
+TEST_P(EmitPoolSizes, HandsEachTargetOverInListOrderAsEmittedAlone) {
+    const auto model = ir::parse_ir(many_functions_ir(kPythonCollision));
+    ASSERT_TRUE(model);
+    const config::Config config = config::builtin_default_config();
+    const Lines names{"stage1", "react", "nosuch", "python", "svelte", "channels", "rust"};
+    EmitPool pool(names, *model, config, GetParam().threads, GetParam().budget);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Emission emitted = pool.take(i);
+        auto alone = emit::target_by_name(names[i]);
+        if (!alone) {
+            EXPECT_EQ(emitted.target, nullptr);
+            continue;
+        }
+        ASSERT_NE(emitted.target, nullptr) << names[i];
+        EXPECT_EQ(emitted.target->name(), names[i]);
+        auto expected = alone->emit(*model, config);
+        ASSERT_EQ(emitted.files.has_value(), expected.has_value()) << names[i];
+        if (!expected) {
+            EXPECT_EQ(emitted.files.error().message, expected.error().message);
+            continue;
+        }
+        ASSERT_EQ(emitted.files->size(), expected->size()) << names[i];
+        for (std::size_t file = 0; file < expected->size(); ++file) {
+            EXPECT_EQ((*emitted.files)[file].path, (*expected)[file].path);
+            EXPECT_EQ((*emitted.files)[file].contents, (*expected)[file].contents);
+        }
+        pool.written(text_bytes(*emitted.files));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pool, EmitPoolSizes,
+                         ::testing::Values(PoolCase{1, 0}, PoolCase{1, 1u << 30}, PoolCase{2, 0},
+                                           PoolCase{3, 1u << 30}, PoolCase{7, 0}, PoolCase{7, 1u << 30}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.threads) + "Threads" +
+                                    (info.param.budget == 0 ? "OneAhead" : "AllAhead");
+                         });
+
+// A pool whose output is never written, as after a failed write, stops at the budget and ends without
+// emitting the rest.
+TEST(EmitPool, EndsWhenItsOutputIsNeverWritten) {
+    const auto model = ir::parse_ir(many_functions_ir());
+    ASSERT_TRUE(model);
+    const config::Config config = config::builtin_default_config();
+    const Lines names{"stage1", "python", "rust", "svelte"};
+    EmitPool pool(names, *model, config, 1, 0);
+    EXPECT_TRUE(pool.take(0).files);
 }
 
 }  // namespace
