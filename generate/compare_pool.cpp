@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "cores.hpp"
 #include "file_descriptor.hpp"
 #include "output.hpp"
 
@@ -22,7 +21,7 @@ constexpr std::size_t kFilesPerThread = 32;
 constexpr unsigned char kPending = 0xff;
 
 std::size_t thread_count(std::size_t files) {
-    return std::min({usable_cores(), kMaxThreads, files / kFilesPerThread});
+    return std::min({static_cast<std::size_t>(std::thread::hardware_concurrency()), kMaxThreads, files / kFilesPerThread});
 }
 
 }  // namespace
