@@ -1,6 +1,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "emit/banner.hpp"
 #include "emit/claims.hpp"
 #include "emit/target.hpp"
+#include "emit/typescript/adapter_parts.hpp"
 
 namespace zolva::emit {
 
@@ -92,15 +94,18 @@ bool may_hold_owned_paths(std::span<const std::string_view> patterns, std::strin
 Result<void> claim_index_exports(const ir::ZolvaIR& ir, std::span<const std::string> targets) {
     // Only the adapters export through the index, and one alone meets no other.
     if (adapters_in(targets).size() < 2) return {};
-    std::unordered_map<std::string, Item> exporters;  // identifier -> target
+    const typescript::AdapterSelection selection = typescript::select_adapter_parts(ir);
+    // Each target's identifiers stay where they are while the later ones are added: the claims view them.
+    std::deque<std::vector<std::string>> exports;
+    std::unordered_map<std::string_view, std::string_view> exporters;  // identifier -> target
     for (const std::string& name : targets) {
         auto target = target_by_name(name);
         if (!target) continue;
-        for (std::string& identifier : target->index_exports(ir)) {
-            auto [at, fresh] = exporters.try_emplace(identifier, Item{"target", target->name()});
-            if (!fresh && at->second.name != target->name())
-                return fail(describe(at->second) + " and " + describe({"target", target->name()}) +
-                            " both export " + quote(identifier) +
+        for (const std::string& identifier : exports.emplace_back(target->index_exports(selection))) {
+            auto [at, fresh] = exporters.try_emplace(identifier, target->name());
+            if (!fresh && at->second != target->name())
+                return fail(describe({"target", at->second}) + " and " +
+                            describe({"target", target->name()}) + " both export " + quote(identifier) +
                             " in index.ts; give each its own output folder (one run each, with -o)");
         }
     }

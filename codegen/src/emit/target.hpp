@@ -11,6 +11,10 @@
 
 namespace zolva::emit {
 
+namespace typescript {
+struct AdapterSelection;
+}  // namespace typescript
+
 struct EmittedFile {
     std::string path;  // relative to the output directory, "/" between components
     std::string contents;
@@ -23,8 +27,9 @@ public:
     // The paths this target writes, relative to its output folder, "*" standing for any part of one
     // component: a prune removes nothing else.
     virtual std::span<const std::string_view> owned_paths() const = 0;
-    // The identifiers of its own that the stage 1 index re-exports from this target's module.
-    virtual std::vector<std::string> index_exports(const ir::ZolvaIR&) const { return {}; }
+    // The identifiers of its own that the stage 1 index re-exports from this target's module, formed from
+    // the adapters' selection of the model.
+    virtual std::vector<std::string> index_exports(const typescript::AdapterSelection&) const { return {}; }
     // Fails when the model's names cannot be written for this target: two items would share a file or an
     // identifier, or a name gives no legal identifier.
     virtual Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,

@@ -102,8 +102,8 @@ public:
     explicit AdapterTarget(Parts parts) : parts_(parts) {}
     std::string_view name() const override { return parts_.name; }
     std::span<const std::string_view> owned_paths() const override { return parts_.owned_paths; }
-    std::vector<std::string> index_exports(const ir::ZolvaIR& ir) const override {
-        return identifiers_of(parts_.exported_names(select_adapter_parts(ir)));
+    std::vector<std::string> index_exports(const AdapterSelection& selection) const override {
+        return identifiers_of(parts_.exported_names(selection));
     }
     Result<std::vector<EmittedFile>> emit(const ir::ZolvaIR& ir,
                                           const config::Config& config) const override {
