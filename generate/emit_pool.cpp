@@ -52,9 +52,10 @@ void EmitPool::emit_in_turn() {
         std::size_t index = 0;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return stopping_ || next_ == names_.size() || held_ <= budget_; });
+            changed_.wait(lock, [this] { return stopping_ || next_ == names_.size() || has_room(); });
             if (stopping_ || next_ == names_.size()) return;
             index = next_++;
+            ++in_flight_;
         }
         Emission emission = emit_target(names_[index], ir_, config_);
         const std::size_t bytes = output_bytes(emission);
@@ -62,9 +63,16 @@ void EmitPool::emit_in_turn() {
             std::lock_guard lock(mutex_);
             slots_[index] = std::move(emission);
             held_ += bytes;
+            largest_ = std::max(largest_, bytes);
+            --in_flight_;
         }
         changed_.notify_all();
     }
+}
+
+// Each emission at work is counted as large as the largest output so far.
+bool EmitPool::has_room() const {
+    return (held_ == 0 && in_flight_ == 0) || held_ + (in_flight_ + 1) * largest_ <= budget_;
 }
 
 Emission EmitPool::take(std::size_t index) {

@@ -25,9 +25,10 @@ struct Emission {
 };
 
 // Emits a run's targets side by side on a few threads that start them in list order; the caller takes
-// them in that order. A thread starts another target only while the output emitted and not yet written
-// is within `budget` bytes (or none is held), so that what the run holds at once stays bounded whatever
-// the backend's size; the writer says what it has written.
+// them in that order. A thread starts another target only while the output emitted and not yet written,
+// with each emission at work counted as large as the largest output so far, stays within `budget` bytes
+// (or nothing is held or at work), so that what the run holds at once stays bounded whatever the
+// backend's size; the writer says what it has written.
 class EmitPool {
 public:
     EmitPool(std::span<const std::string> names, const zolva::ir::ZolvaIR& ir,
@@ -43,6 +44,8 @@ public:
 
 private:
     void emit_in_turn();
+    // Whether a thread may start another target; the caller holds the lock.
+    bool has_room() const;
 
     std::span<const std::string> names_;
     const zolva::ir::ZolvaIR& ir_;
@@ -53,6 +56,8 @@ private:
     std::vector<std::optional<Emission>> slots_;  // until taken
     std::size_t next_ = 0;                        // the first target no thread has started
     std::size_t held_ = 0;                        // bytes emitted and not yet written
+    std::size_t in_flight_ = 0;                   // emissions at work
+    std::size_t largest_ = 0;                     // the largest output so far
     bool stopping_ = false;
     std::vector<std::jthread> threads_;  // last, so that they start once the rest is there
 };
