@@ -65,8 +65,15 @@ OutputFolder& name_folder(OutputTree& tree, const fs::path& path) {
     return *named;
 }
 
-std::string key_of(const Subfolder& folder, std::string_view name, std::string_view joined) {
-    return folder.fd.get() < 0 ? file_key({}, joined) : file_key(folder.id, name);
+// A generated path below its output folder, joined only for a message or a missing folder's key.
+struct FilePlace {
+    std::string_view output_dir;
+    std::string_view path;
+    std::string joined() const { return joined_path(output_dir, path); }
+};
+
+std::string key_of(const Subfolder& folder, const FilePlace& place) {
+    return folder.fd.get() < 0 ? file_key({}, place.joined()) : file_key(folder.id, leaf_of(place.path));
 }
 
 // Where a target's files go, settled before any is compared or written.
@@ -135,24 +142,25 @@ Spots find_spots(OutputTree& tree, OutputFolder& folder, std::span<const zolva::
 // The report of a folder on a file's way that the run cannot use: what stands in its place, or the error
 // of making or opening it.
 zolva::Error unreachable(const Subfolder& parent, int failure, const std::string& output_dir,
-                         const std::string& joined) {
+                         const FilePlace& place) {
     if (!parent.special.empty()) return refusal(parent.special, joined_path(output_dir, parent.blocked_at));
-    return zolva::wrap(zolva::os_error(failure), "mkdir " + std::string(parent_of(joined)));
+    return zolva::wrap(zolva::os_error(failure), "mkdir " + std::string(parent_of(place.joined())));
 }
 
 // The state a file's place allows, or the refusal of what stands on its way. In check mode a folder
 // that cannot be reached, or one in the file's place, counts as a difference.
 Result<OnDisk> reachable_state(const OutputTree& tree, const Subfolder& parent, const std::string& output_dir,
-                               FileSpot spot, OnDisk on_disk, const std::string& joined) {
-    if (!parent.special.empty()) return std::unexpected(unreachable(parent, 0, output_dir, joined));
+                               FileSpot spot, OnDisk on_disk, const FilePlace& place) {
+    if (!parent.special.empty()) return std::unexpected(unreachable(parent, 0, output_dir, place));
     if (on_disk == OnDisk::Special) {
         struct stat metadata;
         const bool seen = ::fstatat(spot.folder, spot.name.data(), &metadata, AT_SYMLINK_NOFOLLOW) == 0;
-        return std::unexpected(refusal(seen ? special_kind(metadata.st_mode) : "special file", joined));
+        return std::unexpected(
+            refusal(seen ? special_kind(metadata.st_mode) : "special file", place.joined()));
     }
     if (tree.check) return parent.failure != 0 || on_disk == OnDisk::Folder ? OnDisk::Different : on_disk;
-    if (parent.failure != 0) return std::unexpected(unreachable(parent, parent.failure, output_dir, joined));
-    if (on_disk == OnDisk::Folder) return fail(zolva::os_error(EISDIR), "write " + joined);
+    if (parent.failure != 0) return std::unexpected(unreachable(parent, parent.failure, output_dir, place));
+    if (on_disk == OnDisk::Folder) return fail(zolva::os_error(EISDIR), "write " + place.joined());
     return on_disk;
 }
 
@@ -161,7 +169,7 @@ Result<OnDisk> reachable_state(const OutputTree& tree, const Subfolder& parent, 
 // in order.
 class AheadWrites {
 public:
-    AheadWrites(OutputTree & tree, std::span<const zolva::emit::EmittedFile> files, const Spots& spots)
+    AheadWrites(OutputTree& tree, std::span<const zolva::emit::EmittedFile> files, const Spots& spots)
         : tree_(tree),
           files_(files),
           parents_(spots.parents),
@@ -213,11 +221,11 @@ private:
 
 // Puts a written file in the tree's record: the failure of writing it, or its temporary file's place.
 Result<void> record_written(OutputTree& tree, OutputFolder& folder, const Subfolder& parent,
-                            const zolva::emit::EmittedFile& file, const std::string& joined,
+                            const zolva::emit::EmittedFile& file, const FilePlace& place,
                             const AheadWrites& ahead, std::size_t index) {
     const int outcome = ahead.outcome(index);
     ZOLVA_CHECK(outcome >= 0);
-    if (outcome != 0) return fail(zolva::os_error(outcome), "write " + joined);
+    if (outcome != 0) return fail(zolva::os_error(outcome), "write " + place.joined());
     add_pending(tree, {parent.fd.get(), parent.id, file.path, ahead.number(index), &folder, parent.made});
     return {};
 }
@@ -237,16 +245,16 @@ std::string_view check_verb(OnDisk state) {
 }
 
 Result<void> handle_file(OutputTree& tree, OutputFolder& folder, std::string_view target,
-                         zolva::emit::EmittedFile& file, const std::string& output_dir, FileSpot spot,
-                         OnDisk on_disk, const AheadWrites& ahead, std::size_t index, std::string& lines) {
-    if (auto allowed = check_emitted_path(file.path); !allowed) return allowed;
-    std::string joined = joined_path(output_dir, file.path);
-    const Subfolder& parent = folder.find(parent_of(file.path));
-    auto state = reachable_state(tree, parent, output_dir, spot, on_disk, joined);
+                         zolva::emit::EmittedFile& file, const std::string& output_dir,
+                         const Subfolder* parent, FileSpot spot, OnDisk on_disk, const AheadWrites& ahead,
+                         std::size_t index, std::string& lines) {
+    if (parent == nullptr) return check_emitted_path(file.path);  // refused when its spot was sought
+    const FilePlace place{output_dir, file.path};
+    auto state = reachable_state(tree, *parent, output_dir, spot, on_disk, place);
     if (!state) return zolva::pass_on(state);
     ++tree.files;
     if (tree.check) {
-        std::string key = key_of(parent, leaf_of(file.path), joined);
+        std::string key = key_of(*parent, place);
         if (const OnDisk checked = check_file(tree, key, std::move(file.contents), *state);
             checked != OnDisk::Same) {
             ++tree.changed;
@@ -256,10 +264,10 @@ Result<void> handle_file(OutputTree& tree, OutputFolder& folder, std::string_vie
         return {};
     }
     if (*state != OnDisk::Same)
-        if (auto written = record_written(tree, folder, parent, file, joined, ahead, index); !written)
+        if (auto written = record_written(tree, folder, *parent, file, place, ahead, index); !written)
             return written;
     lines.append("[zolva] ").append(target).append(" -> ").append(file.path).append("\n");
-    if (tree.prune) tree.written.insert(key_of(parent, leaf_of(file.path), joined));
+    if (tree.prune) tree.written.insert(key_of(*parent, place));
     return {};
 }
 
@@ -330,8 +338,8 @@ Result<void> write_emitted_files(OutputTree& tree, std::string_view target,
         ComparePool pool(files, spots.compared,
                          [&ahead](std::size_t index, OnDisk state) { ahead.write(index, state); });
         for (; i < files.size(); ++i) {
-            handled = handle_file(tree, folder, target, files[i], output_dir.native(), spots.compared[i],
-                                  pool.state(i), ahead, i, lines);
+            handled = handle_file(tree, folder, target, files[i], output_dir.native(), spots.parents[i],
+                                  spots.compared[i], pool.state(i), ahead, i, lines);
             if (!handled) break;
             files[i] = {};
             if (lines.size() >= kLogBatch) log_line(log, std::exchange(lines, {}));
