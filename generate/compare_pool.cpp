@@ -15,7 +15,8 @@ namespace zolva_generate {
 namespace {
 
 constexpr std::size_t kPiece = 16384;
-constexpr std::size_t kMaxThreads = 8;
+// Past six, threads that open files contend in the kernel for the process's descriptor table.
+constexpr std::size_t kMaxThreads = 6;
 // Fewer files than this a thread are compared by the writer alone: starting a thread costs more.
 constexpr std::size_t kFilesPerThread = 32;
 constexpr unsigned char kPending = 0xff;
