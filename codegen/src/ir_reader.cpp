@@ -283,12 +283,12 @@ Result<std::string_view> read_named_node(Draft& draft, const kdl::Node& node, co
 }
 
 // The required members are held apart until the end, where their absence is reported. The texts view
-// the node being read.
+// the node being read; the function is the model's own, read in place.
 struct FunctionDraft {
-    ZolvaFunction function;
-    std::optional<std::string_view> camel;
-    std::optional<std::string_view> output;
-    std::optional<std::string_view> input;
+    ZolvaFunction& function;
+    std::optional<std::string_view> camel = std::nullopt;
+    std::optional<std::string_view> output = std::nullopt;
+    std::optional<std::string_view> input = std::nullopt;
     bool has_input = false;
 };
 
@@ -334,15 +334,18 @@ constexpr NodeForm<FunctionDraft> kFunctionForm{
     "function", "function",        "`function` requires a name as its first argument",
     true,       kFunctionChildren, kFunctionRequired};
 
+// Read in place, as a function holds many strings; a node that fails takes its function back.
 Status read_function(std::vector<ZolvaFunction>& functions, const kdl::Node& node) {
-    FunctionDraft draft;
+    FunctionDraft draft{functions.emplace_back()};
     auto name = read_named_node(draft, node, kFunctionForm);
-    if (!name) return pass_on(name);
+    if (!name) {
+        functions.pop_back();
+        return pass_on(name);
+    }
     draft.function.name = *name;
     draft.function.camel = *draft.camel;
     draft.function.output = *draft.output;
     draft.function.input = function_input_of(draft);
-    functions.push_back(std::move(draft.function));
     return {};
 }
 
@@ -396,8 +399,8 @@ Status read_context(NameMap<ZolvaContext>& contexts, const kdl::Node& node) {
 }
 
 struct ChannelDraft {
-    ZolvaChannel channel;
-    std::optional<std::string_view> pascal_name;
+    ZolvaChannel& channel;
+    std::optional<std::string_view> pascal_name = std::nullopt;
 };
 
 constexpr ChildReader<ChannelDraft> kChannelChildren[] = {
@@ -417,12 +420,14 @@ constexpr NodeForm<ChannelDraft> kChannelForm{"channel", "channel",        "`cha
                                               true,      kChannelChildren, kChannelRequired};
 
 Status read_channel(std::vector<ZolvaChannel>& channels, const kdl::Node& node) {
-    ChannelDraft draft;
+    ChannelDraft draft{channels.emplace_back()};
     auto name = read_named_node(draft, node, kChannelForm);
-    if (!name) return pass_on(name);
+    if (!name) {
+        channels.pop_back();
+        return pass_on(name);
+    }
     draft.channel.name = *name;
     draft.channel.pascal_name = *draft.pascal_name;
-    channels.push_back(std::move(draft.channel));
     return {};
 }
 
