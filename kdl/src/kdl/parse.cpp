@@ -28,13 +28,22 @@ std::string describe_code_point(char32_t code_point) {
     return buffer;
 }
 
-using Block = unsigned char __attribute__((vector_size(16)));
+// Signed, so that the bytes from 0x80 on, which start longer code points, compare below every ASCII byte.
+using Block = signed char __attribute__((vector_size(16)));
+constexpr std::size_t kBlocksPerRun = 4;
 
-// Whether sixteen bytes are printable ASCII or ASCII whitespace, the common case worth a fast path.
-bool is_plain_block(const char* bytes) {
+// Which of sixteen bytes are not printable ASCII or ASCII whitespace.
+Block unusual_bytes(const char* bytes) {
     Block block;
     std::memcpy(&block, bytes, sizeof block);
-    auto unusual = (block >= 0x7F) | ((block < 0x20) & ((block < '\t') | (block > '\r')));
+    return ((block < 0x20) & ((block < '\t') | (block > '\r'))) | (block == 0x7F);
+}
+
+// Whether the blocks that start at bytes are all printable ASCII or ASCII whitespace, the common case
+// worth a fast path.
+bool is_plain_run(const char* bytes, std::size_t blocks) {
+    Block unusual = unusual_bytes(bytes);
+    for (std::size_t i = 1; i < blocks; ++i) unusual |= unusual_bytes(bytes + i * sizeof(Block));
     std::uint64_t halves[2];
     std::memcpy(halves, &unusual, sizeof halves);
     return (halves[0] | halves[1]) == 0;
@@ -60,7 +69,9 @@ std::optional<Failure> check_code_point(std::string_view text, std::size_t offse
 std::optional<Failure> find_invalid_text(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i + sizeof(Block) <= text.size() && is_plain_block(text.data() + i)) i += sizeof(Block);
+        constexpr std::size_t kRun = kBlocksPerRun * sizeof(Block);
+        while (i + kRun <= text.size() && is_plain_run(text.data() + i, kBlocksPerRun)) i += kRun;
+        while (i + sizeof(Block) <= text.size() && is_plain_run(text.data() + i, 1)) i += sizeof(Block);
         std::size_t end = std::min(text.size(), i + sizeof(Block));
         while (i < end) {
             std::size_t length = 0;
