@@ -121,7 +121,7 @@ bool Parser::parse_document(const NodeVisitor& visit) {
 }
 
 // One node of a sequence, after the line space before it; a dashed one is read and then discarded.
-bool Parser::parse_sibling(Node& node, bool& dashed) {
+inline bool Parser::parse_sibling(Node& node, bool& dashed) {
     dashed = looking_at("/-");
     if (dashed) {
         pos_ += 2;
@@ -142,14 +142,14 @@ bool Parser::parse_nodes() {
     }
 }
 
-bool Parser::parse_node(Node& node) {
+inline bool Parser::parse_node(Node& node) {
     if (peek() == '(') {
         if (!parse_type(node.type) || !skip_node_space()) return false;
     }
     return parse_string(node.name, "a node name") && parse_node_tail(node);
 }
 
-bool Parser::parse_node_tail(Node& node) {
+inline bool Parser::parse_node_tail(Node& node) {
     std::size_t entries_base = entry_scratch_.size();
     bool block_seen = false;
     while (true) {
@@ -195,7 +195,7 @@ bool Parser::parse_slashdashed(Node& node, std::size_t entries_base, bool& block
     return parse_entry(discarded);
 }
 
-bool Parser::parse_children(std::optional<std::span<const Node>>& children) {
+inline bool Parser::parse_children(std::optional<std::span<const Node>>& children) {
     std::size_t open = pos_;
     if (++depth_ > kMaxDepth) return fail(open, "children blocks nested too deeply");
     ++pos_;
@@ -257,7 +257,10 @@ bool Parser::parse_type(std::optional<std::string_view>& type) {
 }
 
 inline bool Parser::parse_string(std::string_view& out, std::string_view what) {
-    if (parse_identifier(out)) return true;
+    return parse_identifier(out) || parse_other_string(out, what);
+}
+
+bool Parser::parse_other_string(std::string_view& out, std::string_view what) {
     std::size_t start = pos_;
     Value value;
     if (at_node_end() || peek() == ')' || peek() == '{' || peek() == '=') {
@@ -293,6 +296,13 @@ inline bool Parser::parse_value(Value& value) {
 }
 
 inline bool Parser::parse_bare(Value& value) {
+    std::string_view identifier;
+    if (!parse_identifier(identifier)) return parse_other_bare(value);
+    value = identifier;
+    return true;
+}
+
+bool Parser::parse_other_bare(Value& value) {
     std::size_t start = pos_;
     std::size_t end = chars::identifier_end(text_, pos_);
     std::string_view token = text_.substr(start, end - start);
