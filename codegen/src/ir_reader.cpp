@@ -36,6 +36,15 @@ Status append_text(std::vector<T>& items, Result<std::string_view> text) {
     return {};
 }
 
+// Whether a node has the name. Names are short and decide most of what the reader does, so they are
+// compared in place rather than by a library call each.
+constexpr bool named(std::string_view name, std::string_view expected) {
+    if (name.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (name[i] != expected[i]) return false;
+    return true;
+}
+
 const kdl::Entry* first_argument(const kdl::Node& node) {
     auto found = std::find_if(node.entries.begin(), node.entries.end(),
                               [](const kdl::Entry& entry) { return !entry.name; });
@@ -142,7 +151,7 @@ Result<TypeShape> ref_shape(const kdl::Node& node) {
 Result<TypeShape> boxed_shape(const kdl::Node& node, const Owner& owner) {
     auto inner = single_shape(node, owner, [&] { return std::string(node.name); });
     if (!inner) return pass_on(inner);
-    if (node.name == "list") return TypeShape{shape::List{Boxed(std::move(*inner))}};
+    if (named(node.name, "list")) return TypeShape{shape::List{Boxed(std::move(*inner))}};
     return TypeShape{shape::Optional{Boxed(std::move(*inner))}};
 }
 
@@ -189,7 +198,7 @@ Result<NamedType> read_struct(const kdl::Node& node, const Owner& type) {
     body::Struct result;
     result.fields.reserve(children_of(node).size());
     for (const kdl::Node& child : children_of(node)) {
-        if (child.name != "field") return fail("struct: unexpected node " + quote(child.name));
+        if (!named(child.name, "field")) return fail("struct: unexpected node " + quote(child.name));
         // Built in place: a field holds several strings and a shape, and a struct many fields.
         if (auto status = read_field(result.fields.emplace_back(), child, type); !status)
             return pass_on(status);
@@ -199,14 +208,14 @@ Result<NamedType> read_struct(const kdl::Node& node, const Owner& type) {
 
 Result<NamedType> read_type_body(const kdl::Node& body, std::string_view name) {
     const Owner type{"type", name};
-    if (body.name == "struct") return read_struct(body, type);
-    if (body.name == "enum") return NamedType{body::Enum{string_arguments(body)}};
-    if (body.name != "alias" && body.name != "list")
+    if (named(body.name, "struct")) return read_struct(body, type);
+    if (named(body.name, "enum")) return NamedType{body::Enum{string_arguments(body)}};
+    if (!named(body.name, "alias") && !named(body.name, "list"))
         return fail("type " + quote(name) + ": unknown shape node " + quote(body.name));
     auto shape =
         single_shape(body, type, [&] { return "type " + quote(name) + " " + std::string(body.name); });
     if (!shape) return pass_on(shape);
-    if (body.name == "alias") return NamedType{body::Alias{std::move(*shape)}};
+    if (named(body.name, "alias")) return NamedType{body::Alias{std::move(*shape)}};
     return NamedType{body::List{std::move(*shape)}};
 }
 
@@ -260,7 +269,8 @@ template <typename Draft, std::invocable Label>
 Status read_children(Draft& draft, const kdl::Node& node, const NodeForm<Draft>& form, const Label& label,
                      const Owner& owner) {
     for (const kdl::Node& child : children_of(node)) {
-        auto reader = std::ranges::find(form.children, child.name, &ChildReader<Draft>::name);
+        auto reader = std::ranges::find_if(form.children,
+                                           [&](const auto& read) { return named(child.name, read.name); });
         if (reader == form.children.end()) return fail(label() + ": unknown child " + quote(child.name));
         if (auto status = reader->read(draft, child, owner); !status) return status;
     }
@@ -432,10 +442,10 @@ Status read_channel(std::vector<ZolvaChannel>& channels, const kdl::Node& node) 
 }
 
 Status read_top_level(ZolvaIR& ir, const kdl::Node& node) {
-    if (node.name == "type") return read_type(ir.types, node);
-    if (node.name == "function") return read_function(ir.functions, node);
-    if (node.name == "context") return read_context(ir.contexts, node);
-    if (node.name == "channel") return read_channel(ir.channels, node);
+    if (named(node.name, "type")) return read_type(ir.types, node);
+    if (named(node.name, "function")) return read_function(ir.functions, node);
+    if (named(node.name, "context")) return read_context(ir.contexts, node);
+    if (named(node.name, "channel")) return read_channel(ir.channels, node);
     return fail("unknown top-level KDL node " + quote(node.name));
 }
 
@@ -460,11 +470,11 @@ std::string describe(const Owner& owner) {
 }
 
 Result<TypeShape> parse_type_shape(const kdl::Node& node, const Owner& owner) {
-    if (node.name == "primitive") return primitive_shape(node, owner);
-    if (node.name == "ref") return ref_shape(node);
-    if (node.name == "list" || node.name == "optional") return boxed_shape(node, owner);
-    if (node.name == "enum") return TypeShape{shape::Enum{string_arguments(node)}};
-    if (node.name == "union") return union_shape(node, owner);
+    if (named(node.name, "primitive")) return primitive_shape(node, owner);
+    if (named(node.name, "ref")) return ref_shape(node);
+    if (named(node.name, "list") || named(node.name, "optional")) return boxed_shape(node, owner);
+    if (named(node.name, "enum")) return TypeShape{shape::Enum{string_arguments(node)}};
+    if (named(node.name, "union")) return union_shape(node, owner);
     return fail("unknown type-shape node " + quote(node.name));
 }
 
