@@ -57,8 +57,8 @@ private:
     bool skip_escaped_whitespace();
 
     // Nodes and entries.
-    // Inlined into the loops over siblings, where they are most of the work per node, although the
-    // children blocks they lead to recurse.
+    // A node is read inline in the loop over its siblings, since the calls were much of the work per node;
+    // a children block recurses through parse_nodes.
     [[gnu::always_inline]] bool parse_sibling(Node& node, bool& dashed);
     bool parse_nodes();
     [[gnu::always_inline]] bool parse_node(Node& node);
