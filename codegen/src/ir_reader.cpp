@@ -28,6 +28,23 @@ Status append(std::vector<T>& items, Result<U> value) {
     return {};
 }
 
+// Appends an item that owns a copy of the text.
+template <typename T>
+Status append_text(std::vector<T>& items, Result<std::string_view> text) {
+    if (!text) return pass_on(text);
+    items.push_back(T{std::string(*text)});
+    return {};
+}
+
+// Whether a node has the name. Names are short and decide most of what the reader does, so they are
+// compared in place rather than by a library call each.
+constexpr bool named(std::string_view name, std::string_view expected) {
+    if (name.size() != expected.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (name[i] != expected[i]) return false;
+    return true;
+}
+
 const kdl::Entry* first_argument(const kdl::Node& node) {
     auto found = std::find_if(node.entries.begin(), node.entries.end(),
                               [](const kdl::Entry& entry) { return !entry.name; });
@@ -39,8 +56,17 @@ std::span<const kdl::Node> children_of(const kdl::Node& node) {
     return node.children.value_or(std::span<const kdl::Node>());
 }
 
-Result<std::string> string_child(const kdl::Node& child) {
-    return context(first_string_arg(child),
+// The node's first argument, viewing the document, which outlives the reading of the node.
+Result<std::string_view> first_string_view(const kdl::Node& node) {
+    const kdl::Entry* argument = first_argument(node);
+    if (argument == nullptr) return fail("node " + quote(node.name) + ": missing positional argument");
+    const auto* text = std::get_if<std::string_view>(&argument->value);
+    if (text == nullptr) return fail("node " + quote(node.name) + ": positional argument is not a string");
+    return *text;
+}
+
+Result<std::string_view> string_child(const kdl::Node& child) {
+    return context(first_string_view(child),
                    [&] { return std::string(child.name) + ": requires a string argument"; });
 }
 
@@ -90,6 +116,7 @@ Result<Primitive> primitive_of(std::string_view word, const kdl::Node& child, co
 
 std::vector<std::string> string_arguments(const kdl::Node& node) {
     std::vector<std::string> values;
+    values.reserve(node.entries.size());
     for (const kdl::Entry& entry : node.entries) {
         if (entry.name) continue;
         if (const auto* text = std::get_if<std::string_view>(&entry.value)) values.emplace_back(*text);
@@ -108,7 +135,7 @@ Result<TypeShape> single_shape(const kdl::Node& node, const Owner& owner, const 
 }
 
 Result<TypeShape> primitive_shape(const kdl::Node& node, const Owner& owner) {
-    auto word = first_string_arg(node);
+    auto word = first_string_view(node);
     if (!word) return pass_on(word);
     auto primitive = primitive_of(*word, node, owner);
     if (!primitive) return pass_on(primitive);
@@ -124,7 +151,7 @@ Result<TypeShape> ref_shape(const kdl::Node& node) {
 Result<TypeShape> boxed_shape(const kdl::Node& node, const Owner& owner) {
     auto inner = single_shape(node, owner, [&] { return std::string(node.name); });
     if (!inner) return pass_on(inner);
-    if (node.name == "list") return TypeShape{shape::List{Boxed(std::move(*inner))}};
+    if (named(node.name, "list")) return TypeShape{shape::List{Boxed(std::move(*inner))}};
     return TypeShape{shape::Optional{Boxed(std::move(*inner))}};
 }
 
@@ -150,10 +177,9 @@ DefaultValue default_from(const kdl::Value& value) {
     return DefaultValue{std::in_place_type<default_value::Null>};
 }
 
-Result<StructField> read_field(const kdl::Node& node, const Owner& type) {
+Status read_field(StructField& field, const kdl::Node& node, const Owner& type) {
     auto name = context(first_string_arg(node), [] { return std::string("`field` requires a name"); });
     if (!name) return pass_on(name);
-    StructField field;
     field.name = std::move(*name);
     const kdl::Entry* required = kdl::property(node, "required");
     if (required && std::holds_alternative<bool>(required->value))
@@ -165,34 +191,36 @@ Result<StructField> read_field(const kdl::Node& node, const Owner& type) {
             assign(field.shape, single_shape(node, owner, [&] { return "field " + quote(field.name); }));
         !status)
         return pass_on(status);
-    return field;
+    return {};
 }
 
 Result<NamedType> read_struct(const kdl::Node& node, const Owner& type) {
     body::Struct result;
     result.fields.reserve(children_of(node).size());
     for (const kdl::Node& child : children_of(node)) {
-        if (child.name != "field") return fail("struct: unexpected node " + quote(child.name));
-        if (auto status = append(result.fields, read_field(child, type)); !status) return pass_on(status);
+        if (!named(child.name, "field")) return fail("struct: unexpected node " + quote(child.name));
+        // Built in place: a field holds several strings and a shape, and a struct many fields.
+        if (auto status = read_field(result.fields.emplace_back(), child, type); !status)
+            return pass_on(status);
     }
     return NamedType{std::move(result)};
 }
 
 Result<NamedType> read_type_body(const kdl::Node& body, std::string_view name) {
     const Owner type{"type", name};
-    if (body.name == "struct") return read_struct(body, type);
-    if (body.name == "enum") return NamedType{body::Enum{string_arguments(body)}};
-    if (body.name != "alias" && body.name != "list")
+    if (named(body.name, "struct")) return read_struct(body, type);
+    if (named(body.name, "enum")) return NamedType{body::Enum{string_arguments(body)}};
+    if (!named(body.name, "alias") && !named(body.name, "list"))
         return fail("type " + quote(name) + ": unknown shape node " + quote(body.name));
     auto shape =
         single_shape(body, type, [&] { return "type " + quote(name) + " " + std::string(body.name); });
     if (!shape) return pass_on(shape);
-    if (body.name == "alias") return NamedType{body::Alias{std::move(*shape)}};
+    if (named(body.name, "alias")) return NamedType{body::Alias{std::move(*shape)}};
     return NamedType{body::List{std::move(*shape)}};
 }
 
 Status read_type(NameMap<NamedType>& types, const kdl::Node& node) {
-    auto name = context(first_string_arg(node),
+    auto name = context(first_string_view(node),
                         [] { return std::string("`type` requires a name as its first argument"); });
     if (!name) return pass_on(name);
     if (!node.children) return fail("type " + quote(*name) + ": missing children block");
@@ -201,11 +229,11 @@ Status read_type(NameMap<NamedType>& types, const kdl::Node& node) {
                     std::to_string(node.children->size()));
     auto body = read_type_body(node.children->front(), *name);
     if (!body) return pass_on(body);
-    types.insert_or_assign(std::move(*name), std::move(*body));
+    types.insert_or_assign(std::string(*name), std::move(*body));
     return {};
 }
 
-Result<Transport> parse_transport(Result<std::string> word) {
+Result<Transport> parse_transport(Result<std::string_view> word) {
     if (!word) return pass_on(word);
     if (*word == "http") return Transport::Http;
     if (*word == "websocket") return Transport::Websocket;
@@ -241,7 +269,8 @@ template <typename Draft, std::invocable Label>
 Status read_children(Draft& draft, const kdl::Node& node, const NodeForm<Draft>& form, const Label& label,
                      const Owner& owner) {
     for (const kdl::Node& child : children_of(node)) {
-        auto reader = std::ranges::find(form.children, child.name, &ChildReader<Draft>::name);
+        auto reader = std::ranges::find_if(form.children,
+                                           [&](const auto& read) { return named(child.name, read.name); });
         if (reader == form.children.end()) return fail(label() + ": unknown child " + quote(child.name));
         if (auto status = reader->read(draft, child, owner); !status) return status;
     }
@@ -250,33 +279,33 @@ Status read_children(Draft& draft, const kdl::Node& node, const NodeForm<Draft>&
     return {};
 }
 
-// The node's name and its draft; `holder` is the item the node stands in, if any.
+// Reads the node into `draft` and gives its name; `holder` is the item the node stands in, if any.
 template <typename Draft>
-Result<std::pair<std::string, Draft>> read_named_node(const kdl::Node& node, const NodeForm<Draft>& form,
-                                                      const Owner* holder = nullptr) {
-    auto name = context(first_string_arg(node), [&] { return std::string(form.missing_name); });
+Result<std::string_view> read_named_node(Draft& draft, const kdl::Node& node, const NodeForm<Draft>& form,
+                                         const Owner* holder = nullptr) {
+    auto name = context(first_string_view(node), [&] { return std::string(form.missing_name); });
     if (!name) return pass_on(name);
     const auto label = [&] { return std::string(form.kind) + " " + quote(*name); };
     if (form.needs_children && !node.children) return fail(label() + ": missing children");
-    Draft draft;
     if (auto status = read_children(draft, node, form, label, Owner{form.item, *name, holder}); !status)
         return pass_on(status);
-    return std::pair{std::move(*name), std::move(draft)};
+    return name;
 }
 
-// The required members are held apart until the end, where their absence is reported.
+// The required members are held apart until the end, where their absence is reported. The texts view
+// the node being read; the function is the model's own, read in place.
 struct FunctionDraft {
-    ZolvaFunction function;
-    std::optional<std::string> camel;
-    std::optional<std::string> output;
-    std::optional<std::string> input;
+    ZolvaFunction& function;
+    std::optional<std::string_view> camel = std::nullopt;
+    std::optional<std::string_view> output = std::nullopt;
+    std::optional<std::string_view> input = std::nullopt;
     bool has_input = false;
 };
 
-FunctionInput function_input_of(FunctionDraft& draft) {
+FunctionInput function_input_of(const FunctionDraft& draft) {
     if (!draft.has_input) return function_input::None{};
     if (!draft.input) return function_input::Untyped{};
-    return function_input::Named{std::move(*draft.input)};
+    return function_input::Named{std::string(*draft.input)};
 }
 
 constexpr ChildReader<FunctionDraft> kFunctionChildren[] = {
@@ -303,9 +332,9 @@ constexpr ChildReader<FunctionDraft> kFunctionChildren[] = {
     {"form-role", [](FunctionDraft& d, const kdl::Node& c,
                      const Owner&) { return assign(d.function.form_role, string_child(c)); }},
     {"affects", [](FunctionDraft& d, const kdl::Node& c,
-                   const Owner&) { return append(d.function.affects, string_child(c)); }},
+                   const Owner&) { return append_text(d.function.affects, string_child(c)); }},
     {"merge", [](FunctionDraft& d, const kdl::Node& c,
-                 const Owner&) { return append(d.function.merge, string_child(c)); }},
+                 const Owner&) { return append_text(d.function.merge, string_child(c)); }},
 };
 constexpr RequiredChild<FunctionDraft> kFunctionRequired[] = {
     {"camel", [](const FunctionDraft& d) { return d.camel.has_value(); }},
@@ -315,15 +344,18 @@ constexpr NodeForm<FunctionDraft> kFunctionForm{
     "function", "function",        "`function` requires a name as its first argument",
     true,       kFunctionChildren, kFunctionRequired};
 
+// Read in place, as a function holds many strings; a node that fails takes its function back.
 Status read_function(std::vector<ZolvaFunction>& functions, const kdl::Node& node) {
-    auto read = read_named_node(node, kFunctionForm);
-    if (!read) return pass_on(read);
-    auto& [name, draft] = *read;
-    draft.function.name = std::move(name);
-    draft.function.camel = std::move(*draft.camel);
-    draft.function.output = std::move(*draft.output);
+    FunctionDraft draft{functions.emplace_back()};
+    auto name = read_named_node(draft, node, kFunctionForm);
+    if (!name) {
+        functions.pop_back();
+        return pass_on(name);
+    }
+    draft.function.name = *name;
+    draft.function.camel = *draft.camel;
+    draft.function.output = *draft.output;
     draft.function.input = function_input_of(draft);
-    functions.push_back(std::move(draft.function));
     return {};
 }
 
@@ -344,7 +376,7 @@ constexpr ChildReader<ParamDraft> kParamChildren[] = {
     {"required", [](ParamDraft& d, const kdl::Node& c,
                     const Owner& o) { return assign(d.param.required, flag_child(c, o)); }},
     {"shared-by", [](ParamDraft& d, const kdl::Node& c,
-                     const Owner&) { return append(d.param.shared_by, string_child(c)); }},
+                     const Owner&) { return append_text(d.param.shared_by, string_child(c)); }},
 };
 constexpr RequiredChild<ParamDraft> kParamRequired[] = {
     {"type", [](const ParamDraft& d) { return d.has_type; }},
@@ -353,30 +385,32 @@ constexpr NodeForm<ParamDraft> kParamForm{"param", "param",        "`param` requ
                                           true,    kParamChildren, kParamRequired};
 
 Status read_param(NameMap<ContextParam>& params, const kdl::Node& node, const Owner& group) {
-    auto read = read_named_node(node, kParamForm, &group);
-    if (!read) return pass_on(read);
-    params.insert_or_assign(std::move(read->first), std::move(read->second.param));
+    ParamDraft draft;
+    auto name = read_named_node(draft, node, kParamForm, &group);
+    if (!name) return pass_on(name);
+    params.insert_or_assign(std::string(*name), std::move(draft.param));
     return {};
 }
 
 constexpr ChildReader<ZolvaContext> kContextChildren[] = {
-    {"function",
-     [](ZolvaContext& g, const kdl::Node& c, const Owner&) { return append(g.functions, string_child(c)); }},
+    {"function", [](ZolvaContext& g, const kdl::Node& c,
+                    const Owner&) { return append_text(g.functions, string_child(c)); }},
     {"param", [](ZolvaContext& g, const kdl::Node& c, const Owner& o) { return read_param(g.params, c, o); }},
 };
 constexpr NodeForm<ZolvaContext> kContextForm{"context", "context group",  "`context` requires a name",
                                               false,     kContextChildren, {}};
 
 Status read_context(NameMap<ZolvaContext>& contexts, const kdl::Node& node) {
-    auto read = read_named_node(node, kContextForm);
-    if (!read) return pass_on(read);
-    contexts.insert_or_assign(std::move(read->first), std::move(read->second));
+    ZolvaContext group;
+    auto name = read_named_node(group, node, kContextForm);
+    if (!name) return pass_on(name);
+    contexts.insert_or_assign(std::string(*name), std::move(group));
     return {};
 }
 
 struct ChannelDraft {
-    ZolvaChannel channel;
-    std::optional<std::string> pascal_name;
+    ZolvaChannel& channel;
+    std::optional<std::string_view> pascal_name = std::nullopt;
 };
 
 constexpr ChildReader<ChannelDraft> kChannelChildren[] = {
@@ -396,20 +430,22 @@ constexpr NodeForm<ChannelDraft> kChannelForm{"channel", "channel",        "`cha
                                               true,      kChannelChildren, kChannelRequired};
 
 Status read_channel(std::vector<ZolvaChannel>& channels, const kdl::Node& node) {
-    auto read = read_named_node(node, kChannelForm);
-    if (!read) return pass_on(read);
-    auto& [name, draft] = *read;
-    draft.channel.name = std::move(name);
-    draft.channel.pascal_name = std::move(*draft.pascal_name);
-    channels.push_back(std::move(draft.channel));
+    ChannelDraft draft{channels.emplace_back()};
+    auto name = read_named_node(draft, node, kChannelForm);
+    if (!name) {
+        channels.pop_back();
+        return pass_on(name);
+    }
+    draft.channel.name = *name;
+    draft.channel.pascal_name = *draft.pascal_name;
     return {};
 }
 
 Status read_top_level(ZolvaIR& ir, const kdl::Node& node) {
-    if (node.name == "type") return read_type(ir.types, node);
-    if (node.name == "function") return read_function(ir.functions, node);
-    if (node.name == "context") return read_context(ir.contexts, node);
-    if (node.name == "channel") return read_channel(ir.channels, node);
+    if (named(node.name, "type")) return read_type(ir.types, node);
+    if (named(node.name, "function")) return read_function(ir.functions, node);
+    if (named(node.name, "context")) return read_context(ir.contexts, node);
+    if (named(node.name, "channel")) return read_channel(ir.channels, node);
     return fail("unknown top-level KDL node " + quote(node.name));
 }
 
@@ -422,10 +458,8 @@ Result<Primitive> Primitive::parse(std::string_view word) {
 }
 
 Result<std::string> first_string_arg(const kdl::Node& node) {
-    const kdl::Entry* argument = first_argument(node);
-    if (argument == nullptr) return fail("node " + quote(node.name) + ": missing positional argument");
-    const auto* text = std::get_if<std::string_view>(&argument->value);
-    if (text == nullptr) return fail("node " + quote(node.name) + ": positional argument is not a string");
+    auto text = first_string_view(node);
+    if (!text) return pass_on(text);
     return std::string(*text);
 }
 
@@ -436,11 +470,11 @@ std::string describe(const Owner& owner) {
 }
 
 Result<TypeShape> parse_type_shape(const kdl::Node& node, const Owner& owner) {
-    if (node.name == "primitive") return primitive_shape(node, owner);
-    if (node.name == "ref") return ref_shape(node);
-    if (node.name == "list" || node.name == "optional") return boxed_shape(node, owner);
-    if (node.name == "enum") return TypeShape{shape::Enum{string_arguments(node)}};
-    if (node.name == "union") return union_shape(node, owner);
+    if (named(node.name, "primitive")) return primitive_shape(node, owner);
+    if (named(node.name, "ref")) return ref_shape(node);
+    if (named(node.name, "list") || named(node.name, "optional")) return boxed_shape(node, owner);
+    if (named(node.name, "enum")) return TypeShape{shape::Enum{string_arguments(node)}};
+    if (named(node.name, "union")) return union_shape(node, owner);
     return fail("unknown type-shape node " + quote(node.name));
 }
 

@@ -94,6 +94,8 @@ std::size_t non_ascii_identifier_end(std::string_view text, std::size_t offset) 
     return offset;
 }
 
+namespace {
+
 // A token that starts with a sign or a point.
 BareKind classify_signed_bare(std::string_view token) {
     std::size_t start = is_sign(token[0]) ? 1 : 0;
@@ -101,6 +103,16 @@ BareKind classify_signed_bare(std::string_view token) {
     if (!rest.empty() && is_digit(rest[0])) return BareKind::kNumber;
     if (rest.size() > 1 && rest[0] == '.' && is_digit(rest[1])) return BareKind::kPointWithoutDigit;
     return token == "-inf" ? BareKind::kKeyword : BareKind::kIdentifier;
+}
+
+}  // namespace
+
+BareKind classify_marked_bare(std::string_view token) {
+    char first = token.front();
+    if (is_digit(first)) return BareKind::kNumber;
+    if (first == '+' || first == '-' || first == '.') return classify_signed_bare(token);
+    bool keyword = token == "true" || token == "false" || token == "null" || token == "inf" || token == "nan";
+    return keyword ? BareKind::kKeyword : BareKind::kIdentifier;
 }
 
 bool is_identifier_string(std::string_view text) {

@@ -10,7 +10,14 @@ namespace kdl::chars {
 
 // What an ASCII byte is. Bytes from 0x80 on start longer code points: only kUnusualSpace has them, the
 // bytes that may start whitespace other than ASCII spaces and newlines (comments, line continuations).
-enum ByteClass : std::uint8_t { kSpace = 1, kNewline = 2, kIdentifier = 4, kUnusualSpace = 8 };
+// kBareStart marks the first bytes of a bare word that may not be an identifier: a number or a keyword.
+enum ByteClass : std::uint8_t {
+    kSpace = 1,
+    kNewline = 2,
+    kIdentifier = 4,
+    kUnusualSpace = 8,
+    kBareStart = 16
+};
 
 inline constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
     std::array<std::uint8_t, 256> table{};
@@ -20,6 +27,7 @@ inline constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
     table['\n'] = table['\v'] = table['\f'] = table['\r'] = kNewline;
     table['/'] = table['\\'] = kUnusualSpace;
     for (int c = 0x80; c < 0x100; ++c) table[c] = kUnusualSpace;
+    for (char c : std::string_view("0123456789+-.tfni")) table[static_cast<unsigned char>(c)] |= kBareStart;
     return table;
 }();
 
@@ -63,9 +71,17 @@ inline std::size_t space_length(std::string_view text, std::size_t offset) {
 
 std::size_t non_ascii_identifier_end(std::string_view text, std::size_t offset);
 
-// Where the bytes of the classes in the mask that start at offset end.
+// Where the bytes of the classes in the mask that start at offset end. Four bytes a round while four are
+// left: the bounds are checked once for them.
 inline std::size_t class_run_end(std::string_view text, std::size_t offset, std::uint8_t classes) {
-    while (offset < text.size() && has_class(text[offset], classes)) ++offset;
+    const char* bytes = text.data();
+    for (; offset + 4 <= text.size(); offset += 4) {
+        if (!has_class(bytes[offset], classes)) return offset;
+        if (!has_class(bytes[offset + 1], classes)) return offset + 1;
+        if (!has_class(bytes[offset + 2], classes)) return offset + 2;
+        if (!has_class(bytes[offset + 3], classes)) return offset + 3;
+    }
+    while (offset < text.size() && has_class(bytes[offset], classes)) ++offset;
     return offset;
 }
 
@@ -79,16 +95,12 @@ enum class BareKind { kIdentifier, kNumber, kPointWithoutDigit, kKeyword };
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-BareKind classify_signed_bare(std::string_view token);
+// What a nonempty run of identifier characters that starts with a kBareStart byte stands for.
+BareKind classify_marked_bare(std::string_view token);
 
 // What a nonempty run of identifier characters stands for.
 inline BareKind classify_bare(std::string_view token) {
-    char first = token.front();
-    if (is_digit(first)) return BareKind::kNumber;
-    if (first == '+' || first == '-' || first == '.') return classify_signed_bare(token);
-    bool keyword = token.size() <= 5 && (token == "true" || token == "false" || token == "null" ||
-                                         token == "inf" || token == "nan");
-    return keyword ? BareKind::kKeyword : BareKind::kIdentifier;
+    return has_class(token.front(), kBareStart) ? classify_marked_bare(token) : BareKind::kIdentifier;
 }
 
 // Whether the text may be written without quotes.

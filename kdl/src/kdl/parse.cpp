@@ -28,13 +28,22 @@ std::string describe_code_point(char32_t code_point) {
     return buffer;
 }
 
-using Block = unsigned char __attribute__((vector_size(16)));
+// Signed, so that the bytes from 0x80 on, which start longer code points, compare below every ASCII byte.
+using Block = signed char __attribute__((vector_size(16)));
+constexpr std::size_t kBlocksPerRun = 4;
 
-// Whether sixteen bytes are printable ASCII or ASCII whitespace, the common case worth a fast path.
-bool is_plain_block(const char* bytes) {
+// Which of sixteen bytes are not printable ASCII or ASCII whitespace.
+Block unusual_bytes(const char* bytes) {
     Block block;
     std::memcpy(&block, bytes, sizeof block);
-    auto unusual = (block >= 0x7F) | ((block < 0x20) & ((block < '\t') | (block > '\r')));
+    return ((block < 0x20) & ((block < '\t') | (block > '\r'))) | (block == 0x7F);
+}
+
+// Whether the blocks that start at bytes are all printable ASCII or ASCII whitespace, the common case
+// worth a fast path.
+bool is_plain_run(const char* bytes, std::size_t blocks) {
+    Block unusual = unusual_bytes(bytes);
+    for (std::size_t i = 1; i < blocks; ++i) unusual |= unusual_bytes(bytes + i * sizeof(Block));
     std::uint64_t halves[2];
     std::memcpy(halves, &unusual, sizeof halves);
     return (halves[0] | halves[1]) == 0;
@@ -60,7 +69,9 @@ std::optional<Failure> check_code_point(std::string_view text, std::size_t offse
 std::optional<Failure> find_invalid_text(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
-        while (i + sizeof(Block) <= text.size() && is_plain_block(text.data() + i)) i += sizeof(Block);
+        constexpr std::size_t kRun = kBlocksPerRun * sizeof(Block);
+        while (i + kRun <= text.size() && is_plain_run(text.data() + i, kBlocksPerRun)) i += kRun;
+        while (i + sizeof(Block) <= text.size() && is_plain_run(text.data() + i, 1)) i += sizeof(Block);
         std::size_t end = std::min(text.size(), i + sizeof(Block));
         while (i < end) {
             std::size_t length = 0;
@@ -110,7 +121,7 @@ bool Parser::parse_document(const NodeVisitor& visit) {
 }
 
 // One node of a sequence, after the line space before it; a dashed one is read and then discarded.
-bool Parser::parse_sibling(Node& node, bool& dashed) {
+inline bool Parser::parse_sibling(Node& node, bool& dashed) {
     dashed = looking_at("/-");
     if (dashed) {
         pos_ += 2;
@@ -131,14 +142,14 @@ bool Parser::parse_nodes() {
     }
 }
 
-bool Parser::parse_node(Node& node) {
+inline bool Parser::parse_node(Node& node) {
     if (peek() == '(') {
         if (!parse_type(node.type) || !skip_node_space()) return false;
     }
     return parse_string(node.name, "a node name") && parse_node_tail(node);
 }
 
-bool Parser::parse_node_tail(Node& node) {
+inline bool Parser::parse_node_tail(Node& node) {
     std::size_t entries_base = entry_scratch_.size();
     bool block_seen = false;
     while (true) {
@@ -184,7 +195,7 @@ bool Parser::parse_slashdashed(Node& node, std::size_t entries_base, bool& block
     return parse_entry(discarded);
 }
 
-bool Parser::parse_children(std::optional<std::span<const Node>>& children) {
+inline bool Parser::parse_children(std::optional<std::span<const Node>>& children) {
     std::size_t open = pos_;
     if (++depth_ > kMaxDepth) return fail(open, "children blocks nested too deeply");
     ++pos_;
@@ -246,7 +257,10 @@ bool Parser::parse_type(std::optional<std::string_view>& type) {
 }
 
 inline bool Parser::parse_string(std::string_view& out, std::string_view what) {
-    if (parse_identifier(out)) return true;
+    return parse_identifier(out) || parse_other_string(out, what);
+}
+
+bool Parser::parse_other_string(std::string_view& out, std::string_view what) {
     std::size_t start = pos_;
     Value value;
     if (at_node_end() || peek() == ')' || peek() == '{' || peek() == '=') {
@@ -282,6 +296,13 @@ inline bool Parser::parse_value(Value& value) {
 }
 
 inline bool Parser::parse_bare(Value& value) {
+    std::string_view identifier;
+    if (!parse_identifier(identifier)) return parse_other_bare(value);
+    value = identifier;
+    return true;
+}
+
+bool Parser::parse_other_bare(Value& value) {
     std::size_t start = pos_;
     std::size_t end = chars::identifier_end(text_, pos_);
     std::string_view token = text_.substr(start, end - start);

@@ -57,12 +57,14 @@ private:
     bool skip_escaped_whitespace();
 
     // Nodes and entries.
-    bool parse_sibling(Node& node, bool& dashed);
+    // A node is read inline in the loop over its siblings, since the calls were much of the work per node;
+    // a children block recurses through parse_nodes.
+    [[gnu::always_inline]] bool parse_sibling(Node& node, bool& dashed);
     bool parse_nodes();
-    bool parse_node(Node& node);
-    bool parse_node_tail(Node& node);
+    [[gnu::always_inline]] bool parse_node(Node& node);
+    [[gnu::always_inline]] bool parse_node_tail(Node& node);
     bool parse_slashdashed(Node& node, std::size_t entries_base, bool& block_seen);
-    bool parse_children(std::optional<std::span<const Node>>& children);
+    [[gnu::always_inline]] bool parse_children(std::optional<std::span<const Node>>& children);
     bool parse_terminator();
     bool at_node_end() const {
         if (at_end()) return true;
@@ -70,13 +72,16 @@ private:
         if (chars::has_class(c, chars::kIdentifier | chars::kSpace)) return false;
         return c == ';' || c == '}' || chars::newline_length(text_, pos_) != 0 || looking_at("//");
     }
-    bool parse_entry(Entry& entry);
+    [[gnu::always_inline]] bool parse_entry(Entry& entry);
     bool parse_property_value(Entry& entry);
     bool parse_type(std::optional<std::string_view>& type);
-    bool parse_string(std::string_view& out, std::string_view what);
-    bool parse_identifier(std::string_view& out);
-    bool parse_value(Value& value);
-    bool parse_bare(Value& value);
+    // A plain identifier, the most common string and value, is read inline; anything else is not.
+    [[gnu::always_inline]] bool parse_string(std::string_view& out, std::string_view what);
+    bool parse_other_string(std::string_view& out, std::string_view what);
+    [[gnu::always_inline]] bool parse_identifier(std::string_view& out);
+    [[gnu::always_inline]] bool parse_value(Value& value);
+    [[gnu::always_inline]] bool parse_bare(Value& value);
+    bool parse_other_bare(Value& value);
     bool parse_keyword(Value& value);
     void end_entries(Node& node, std::size_t base, bool& ended);
 
