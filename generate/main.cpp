@@ -108,9 +108,10 @@ std::expected<zolva_generate::Cli, int> parse_command_line(int argc, char** argv
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
-    // The emitters' threads share two heaps: with a heap each, the memory one emitter frees serves no other,
-    // and the run's peak grows by most of a heap a thread.
-    ::mallopt(M_ARENA_MAX, 2);
+    // A text of megabytes (a generated file) gets a mapping of its own, returned to the system once it is
+    // written: in the heap of the thread that emitted it, its room would serve only that thread's later
+    // emissions, and the run's peak memory would grow by it.
+    ::mallopt(M_MMAP_THRESHOLD, 2 << 20);
 #endif
     auto cli = parse_command_line(argc, argv);
     if (!cli) return cli.error();
