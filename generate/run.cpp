@@ -33,9 +33,9 @@ using zolva::Result;
 
 namespace {
 
-// The output emitted and not yet written that the run lets its emission get ahead by: at most this, or
-// one target's whole output.
-constexpr std::size_t kHeldOutputBudget = 32u << 20;
+// The output emitted and not yet written that the run lets its emission get ahead by. A backend of some
+// ten thousand functions never reaches it; one five times that size emits on fewer threads past it.
+constexpr std::size_t kHeldOutputBudget = 128u << 20;
 
 Result<zolva::config::Config> read_config_file(const fs::path& path) {
     const std::string shown = path.string();
