@@ -8,6 +8,7 @@
 namespace zolva_generate {
 
 // The two steps by which a run changes a file, behind one interface so that tests can make them fail.
+// `write_new_file` is called from several threads at once for a target of many files.
 class DiskWrites {
 public:
     virtual ~DiskWrites() = default;
