@@ -269,16 +269,22 @@ bool has_program(const std::string& name) {
     return run_program("sh", {"-c", "command -v " + name}).status == 0;
 }
 
+// The project's stage 1 run under strace, which traces its renames and is also told `options`.
+Outcome run_tracing_renames(const Project& project, const Lines& options) {
+    Lines args{"-f", "-qq", "-e", "trace=rename,renameat,renameat2"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.insert(args.end(), {ZOLVA_GENERATE_BIN, "--from-json", "ir.kdl", "-t", "stage1", "-o", "out"});
+    return run_program("strace", args, project.dir);
+}
+
+const Lines kKillAtFirstRename{"-o", "/dev/null", "-e", "inject=rename,renameat,renameat2:signal=KILL"};
+
 // Killed when it renames its first file into place, the run has written every temporary file and
 // replaced nothing; the next run removes the leftovers.
 TEST(KilledRun, AtTheFirstRenameHasReplacedNothing) {
     if (!has_program("strace")) GTEST_SKIP() << "strace is not installed";
     Project project;
-    Outcome killed = run_program("strace",
-                                 {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
-                                  "-e", "inject=rename,renameat,renameat2:signal=KILL", ZOLVA_GENERATE_BIN,
-                                  "--from-json", "ir.kdl", "-t", "stage1", "-o", "out"},
-                                 project.dir);
+    Outcome killed = run_tracing_renames(project, kKillAtFirstRename);
     EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
     Tree left = tree_under(project.out);
     std::erase_if(left, [](const auto& entry) {
@@ -308,10 +314,7 @@ TEST(FreshTree, IsPutInPlaceWithOneRenameAFolder) {
     fs::remove_all(project.out);
     fs::create_directories(project.out);
     write_text(project.dir / "ir.kdl", many_functions_ir(300));
-    Outcome traced = run_program("strace",
-                                 {"-f", "-qq", "-o", "trace.txt", "-e", "trace=rename,renameat,renameat2",
-                                  ZOLVA_GENERATE_BIN, "--from-json", "ir.kdl", "-t", "stage1", "-o", "out"},
-                                 project.dir);
+    Outcome traced = run_tracing_renames(project, {"-o", "trace.txt"});
     ASSERT_EQ(traced.status, 0) << traced.err;
     Lines renames = lines_of(read_text(project.dir / "trace.txt"));
     std::erase_if(renames, [](const std::string& line) { return line.find("rename") == std::string::npos; });
@@ -330,11 +333,7 @@ TEST(FreshTree, KilledAtTheFirstRenameLeavesHiddenFoldersTheNextRunRemoves) {
     Project project;
     fs::remove_all(project.out);
     write_text(project.out / ".zolva-tmp-notes/keep.txt", "kept\n");
-    Outcome killed = run_program("strace",
-                                 {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
-                                  "-e", "inject=rename,renameat,renameat2:signal=KILL", ZOLVA_GENERATE_BIN,
-                                  "--from-json", "ir.kdl", "-t", "stage1", "-o", "out"},
-                                 project.dir);
+    Outcome killed = run_tracing_renames(project, kKillAtFirstRename);
     EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.err;
     const Lines left = files_under(project.out);
     EXPECT_TRUE(std::ranges::none_of(left, [](const std::string& file) {

@@ -344,19 +344,28 @@ constexpr NodeForm<FunctionDraft> kFunctionForm{
     "function", "function",        "`function` requires a name as its first argument",
     true,       kFunctionChildren, kFunctionRequired};
 
-// Read in place, as a function holds many strings; a node that fails takes its function back.
-Status read_function(std::vector<ZolvaFunction>& functions, const kdl::Node& node) {
-    FunctionDraft draft{functions.emplace_back()};
-    auto name = read_named_node(draft, node, kFunctionForm);
+// Reads a node into a new entry at the end of `items`, in place, as a function or a channel holds many
+// strings; `finish` completes the entry from its draft and name. A node that fails takes its entry back.
+template <typename Draft, typename Item, typename Finish>
+Status read_in_place(std::vector<Item>& items, const kdl::Node& node, const NodeForm<Draft>& form,
+                     const Finish& finish) {
+    Draft draft{items.emplace_back()};
+    auto name = read_named_node(draft, node, form);
     if (!name) {
-        functions.pop_back();
+        items.pop_back();
         return pass_on(name);
     }
-    draft.function.name = *name;
-    draft.function.camel = *draft.camel;
-    draft.function.output = *draft.output;
-    draft.function.input = function_input_of(draft);
+    finish(draft, *name);
     return {};
+}
+
+Status read_function(std::vector<ZolvaFunction>& functions, const kdl::Node& node) {
+    return read_in_place(functions, node, kFunctionForm, [](FunctionDraft& draft, std::string_view name) {
+        draft.function.name = name;
+        draft.function.camel = *draft.camel;
+        draft.function.output = *draft.output;
+        draft.function.input = function_input_of(draft);
+    });
 }
 
 struct ParamDraft {
@@ -430,15 +439,10 @@ constexpr NodeForm<ChannelDraft> kChannelForm{"channel", "channel",        "`cha
                                               true,      kChannelChildren, kChannelRequired};
 
 Status read_channel(std::vector<ZolvaChannel>& channels, const kdl::Node& node) {
-    ChannelDraft draft{channels.emplace_back()};
-    auto name = read_named_node(draft, node, kChannelForm);
-    if (!name) {
-        channels.pop_back();
-        return pass_on(name);
-    }
-    draft.channel.name = *name;
-    draft.channel.pascal_name = *draft.pascal_name;
-    return {};
+    return read_in_place(channels, node, kChannelForm, [](ChannelDraft& draft, std::string_view name) {
+        draft.channel.name = name;
+        draft.channel.pascal_name = *draft.pascal_name;
+    });
 }
 
 Status read_top_level(ZolvaIR& ir, const kdl::Node& node) {
