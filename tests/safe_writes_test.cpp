@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -269,9 +270,13 @@ bool has_program(const std::string& name) {
     return run_program("sh", {"-c", "command -v " + name}).status == 0;
 }
 
-// The project's stage 1 run under strace, which traces its renames and is also told `options`.
+// The project's stage 1 run under strace, which traces its renames and is also told `options`. A leak
+// check cannot work under a tracer, so a sanitizer build's binary is told to skip it.
 Outcome run_tracing_renames(const Project& project, const Lines& options) {
-    Lines args{"-f", "-qq", "-e", "trace=rename,renameat,renameat2"};
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    Lines args{"-f", "-qq",
+               "-e", "trace=rename,renameat,renameat2",
+               "-E", "ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0"};
     args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), {ZOLVA_GENERATE_BIN, "--from-json", "ir.kdl", "-t", "stage1", "-o", "out"});
     return run_program("strace", args, project.dir);
