@@ -22,7 +22,8 @@ constexpr std::size_t kFilesPerThread = 32;
 constexpr unsigned char kPending = 0xff;
 
 std::size_t thread_count(std::size_t files) {
-    return std::min({static_cast<std::size_t>(std::thread::hardware_concurrency()), kMaxThreads, files / kFilesPerThread});
+    return std::min({static_cast<std::size_t>(std::thread::hardware_concurrency()), kMaxThreads,
+                     files / kFilesPerThread});
 }
 
 }  // namespace
