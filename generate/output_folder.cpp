@@ -69,21 +69,32 @@ EntryKind kind_of(int folder, const dirent& entry) {
     return type == DT_REG ? EntryKind::File : type == DT_DIR ? EntryKind::Folder : EntryKind::Other;
 }
 
+using EntryVisit = std::function<void(const char* name, EntryKind kind)>;
+
+// Calls `visit(name, kind)` for each entry of the folder `name` below `parent`, read through a descriptor
+// of its own, so that reading moves no offset the run relies on; 0 or the error number.
+int visit_entries(int parent, const char* name, const EntryVisit& visit) {
+    DIR* entries = ::fdopendir(::openat(parent, name, kFolderFlags));
+    if (entries == nullptr) return errno;
+    const int folder = ::dirfd(entries);
+    while (const dirent* item = ::readdir(entries)) {
+        const std::string_view entry(item->d_name);
+        if (entry != "." && entry != "..") visit(item->d_name, kind_of(folder, *item));
+    }
+    ::closedir(entries);
+    return 0;
+}
+
 // Removes the folder `name` below `parent` with everything in it; nothing in it is followed.
 void remove_tree(int parent, const char* name) {
-    DIR* entries = ::fdopendir(::openat(parent, name, kFolderFlags));
-    if (entries != nullptr) {
-        const int folder = ::dirfd(entries);
-        while (const dirent* item = ::readdir(entries)) {
-            const std::string_view entry(item->d_name);
-            if (entry == "." || entry == "..") continue;
-            if (kind_of(folder, *item) == EntryKind::Folder)
-                remove_tree(folder, item->d_name);
+    const FileDescriptor folder{::openat(parent, name, kFolderFlags)};
+    if (folder.get() >= 0)
+        (void)visit_entries(folder.get(), ".", [&folder](const char* entry, EntryKind kind) {
+            if (kind == EntryKind::Folder)
+                remove_tree(folder.get(), entry);
             else
-                ::unlinkat(folder, item->d_name, 0);
-        }
-        ::closedir(entries);
-    }
+                ::unlinkat(folder.get(), entry, 0);
+        });
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
@@ -227,20 +238,10 @@ void OutputFolder::sweep(std::string_view relative) {
     });
 }
 
-int OutputFolder::read_entries(std::string_view relative,
-                               const std::function<void(const char* name, EntryKind kind)>& visit) const {
+int OutputFolder::read_entries(std::string_view relative, const EntryVisit& visit) const {
     const auto entry = subfolders_.find(relative);
     if (entry == subfolders_.end() || entry->second.fd.get() < 0) return ENOENT;
-    const int folder = entry->second.fd.get();
-    // A descriptor of its own, so that reading the entries moves no offset the run relies on.
-    DIR* entries = ::fdopendir(::openat(folder, ".", kFolderFlags));
-    if (entries == nullptr) return errno;
-    while (const dirent* item = ::readdir(entries)) {
-        const std::string_view name(item->d_name);
-        if (name != "." && name != "..") visit(item->d_name, kind_of(folder, *item));
-    }
-    ::closedir(entries);
-    return 0;
+    return visit_entries(entry->second.fd.get(), ".", visit);
 }
 
 zolva::Result<void> OutputFolder::place_made_folders(DiskWrites& disk) {
