@@ -86,12 +86,16 @@ std::string temporary_name(const OutputTree& tree, std::size_t number) {
     return std::string(kTemporaryPrefix) + tree.run_id + "-" + std::to_string(number);
 }
 
-std::string disk_name(const OutputTree& tree, const PendingFile& file) {
-    return file.in_made_folder ? std::string(leaf_of(file.path)) : temporary_name(tree, file.number);
+// The name a changed file has until it is in place: its own in a folder the run made, else its temporary
+// file's.
+std::string disk_name(const OutputTree& tree, std::string_view path, std::size_t number,
+                      bool in_made_folder) {
+    return in_made_folder ? std::string(leaf_of(path)) : temporary_name(tree, number);
 }
 
 void remove_temporary(const OutputTree& tree, const PendingFile& file) {
-    if (file.live) ::unlinkat(file.folder, disk_name(tree, file).c_str(), 0);
+    if (file.live)
+        ::unlinkat(file.folder, disk_name(tree, file.path, file.number, file.in_made_folder).c_str(), 0);
 }
 
 std::size_t pending_hash(FolderId id, std::string_view name) {
@@ -183,7 +187,7 @@ public:
         if (tree_.check || parent == nullptr || parent->fd.get() < 0 || !parent->special.empty() ||
             (state != OnDisk::Missing && state != OnDisk::Different))
             return;
-        const std::string name = disk_name(index);
+        const std::string name = name_on_disk(index);
         struct stat replaced;
         const bool replacing =
             state == OnDisk::Different &&
@@ -201,15 +205,15 @@ public:
     // Removes the files written after the writer stopped at a failure; the comparing threads have ended.
     void remove_after(std::size_t failed) const {
         for (std::size_t i = failed + 1; i < files_.size(); ++i)
-            if (outcomes_[i] == 0) ::unlinkat(parents_[i]->fd.get(), disk_name(i).c_str(), 0);
+            if (outcomes_[i] == 0) ::unlinkat(parents_[i]->fd.get(), name_on_disk(i).c_str(), 0);
     }
 
 private:
     static constexpr int kNotWritten = -1;
 
     std::string_view name_of(std::size_t index) const { return leaf_of(files_[index].path); }
-    std::string disk_name(std::size_t index) const {
-        return parents_[index]->made ? std::string(name_of(index)) : temporary_name(tree_, number(index));
+    std::string name_on_disk(std::size_t index) const {
+        return disk_name(tree_, files_[index].path, number(index), parents_[index]->made);
     }
 
     OutputTree& tree_;
