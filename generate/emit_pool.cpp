@@ -15,9 +15,8 @@ constexpr std::size_t kMostEmitThreads = 3;
 
 Emission emit_target(std::string_view name, const zolva::ir::ZolvaIR& ir,
                      const zolva::config::Config& config) {
-    const zolva::emit::TargetEntry* entry = zolva::emit::find_target(name);
-    if (!entry) return {nullptr, std::vector<zolva::emit::EmittedFile>{}};
-    auto target = entry->factory();
+    auto target = zolva::emit::target_by_name(name);
+    if (!target) return {nullptr, std::vector<zolva::emit::EmittedFile>{}};
     auto files = target->emit(ir, config);
     return {std::move(target), std::move(files)};
 }
