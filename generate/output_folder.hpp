@@ -65,7 +65,7 @@ enum class FolderUse : unsigned char { Write, Check };
 class OutputFolder {
 public:
     // `run_id` tells the folders this run makes from those of any other run.
-    OutputFolder(std::filesystem::path path, FolderUse use, std::string_view run_id = {});
+    OutputFolder(std::filesystem::path path, FolderUse use, std::string_view run_id);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 

@@ -27,7 +27,7 @@ struct TargetOutput {
     std::filesystem::path folder;
 };
 
-// Writes a run's targets in the order given on a thread of its own, while the caller emits the next ones.
+// Writes a run's targets in the order given on a thread of its own, while the caller takes the next ones.
 // After a failed write nothing more is written, and the tree and the log are the writer's until `finish`
 // returns. `released` is told the size of each target's text once the queue is done with it, written or
 // dropped, on the writer's thread or the caller's.

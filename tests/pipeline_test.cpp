@@ -239,7 +239,7 @@ TEST(ComparePool, FindsEachFilesStateInOrder) {
     files.push_back({"0/0.ts/below.ts", "x"});
     files.push_back({"missing/folder/y.ts", "y"});
     files.push_back({"0/0.ts", "abc"});
-    zolva_generate::OutputFolder folder(temp.path(), zolva_generate::FolderUse::Check);
+    zolva_generate::OutputFolder folder(temp.path(), zolva_generate::FolderUse::Check, "");
     folder.open();
     std::vector<zolva_generate::FileSpot> spots;
     for (const emit::EmittedFile& file : files)
